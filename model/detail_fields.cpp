@@ -1,0 +1,112 @@
+#include "detail_fields.h"
+
+#include "HttpContent.h"
+
+namespace io {
+namespace swagger {
+namespace client {
+namespace model {
+namespace detail {
+
+web::json::value toValue(const std::string& v) { return ModelBase::toJson(v); }
+web::json::value toValue(int32_t v) { return ModelBase::toJson(v); }
+web::json::value toValue(int64_t v) { return ModelBase::toJson(v); }
+web::json::value toValue(bool v) { return ModelBase::toJson(v); }
+web::json::value toValue(const utility::datetime& v) { return ModelBase::toJson(v); }
+web::json::value toValue(const std::vector<std::string>& v) { return ModelBase::toJson<std::string>(v); }
+
+void fromValue(web::json::value& v, std::string& out) { out = ModelBase::stringFromJson(v); }
+void fromValue(web::json::value& v, int32_t& out) { out = ModelBase::int32_tFromJson(v); }
+void fromValue(web::json::value& v, int64_t& out) { out = ModelBase::int64_tFromJson(v); }
+void fromValue(web::json::value& v, bool& out) { out = ModelBase::boolFromJson(v); }
+void fromValue(web::json::value& v, utility::datetime& out) { out = ModelBase::dateFromJson(v); }
+void fromValue(web::json::value& v, std::vector<std::string>& out)
+{
+    out.clear();
+    if (!v.is_null()) fromArray(v, out);
+}
+
+web::json::value toArray(const std::vector<std::string>& list)
+{
+    std::vector<web::json::value> items;
+    items.reserve(list.size());
+    for (const auto& e : list) items.push_back(ModelBase::toJson(e));
+    return web::json::value::array(std::move(items));
+}
+
+std::string partPrefix(const std::string& prefix)
+{
+    if (prefix.empty() || prefix.back() == '.') return prefix;
+    return prefix + ".";
+}
+
+void addJsonPart(const Body& body, const std::string& name, const web::json::value& v)
+{
+    body->add(ModelBase::toHttpContent(name, v, std::string("application/json")));
+}
+
+bool readJsonPart(const Body& body, const std::string& name, web::json::value& out)
+{
+    if (!body->hasContent(name)) return false;
+    out = ModelBase::valueFromHttpContent(body->getContent(name));
+    return true;
+}
+
+void addPart(const Body& body, const std::string& n, const std::string& key, const std::string& v)
+{
+    body->add(ModelBase::toHttpContent(n + key, v, std::string()));
+}
+void addPart(const Body& body, const std::string& n, const std::string& key, int32_t v)
+{
+    body->add(ModelBase::toHttpContent(n + key, v, std::string()));
+}
+void addPart(const Body& body, const std::string& n, const std::string& key, int64_t v)
+{
+    body->add(ModelBase::toHttpContent(n + key, v, std::string()));
+}
+void addPart(const Body& body, const std::string& n, const std::string& key, bool v)
+{
+    // Booleans travel as "1" or "0".
+    body->add(ModelBase::toHttpContent(n + key, static_cast<int32_t>(v ? 1 : 0), std::string()));
+}
+void addPart(const Body& body, const std::string& n, const std::string& key, const utility::datetime& v)
+{
+    body->add(ModelBase::toHttpContent(n + key, v, std::string()));
+}
+
+namespace {
+template <class V, class Reader>
+bool readScalarPart(const Body& body, const std::string& name, V& out, Reader reader)
+{
+    if (!body->hasContent(name)) return false;
+    out = reader(body->getContent(name));
+    return true;
+}
+} // namespace
+
+bool readPart(const Body& body, const std::string& n, const std::string& key, std::string& out)
+{
+    return readScalarPart(body, n + key, out, &ModelBase::stringFromHttpContent);
+}
+bool readPart(const Body& body, const std::string& n, const std::string& key, int32_t& out)
+{
+    return readScalarPart(body, n + key, out, &ModelBase::int32_tFromHttpContent);
+}
+bool readPart(const Body& body, const std::string& n, const std::string& key, int64_t& out)
+{
+    return readScalarPart(body, n + key, out, &ModelBase::int64_tFromHttpContent);
+}
+bool readPart(const Body& body, const std::string& n, const std::string& key, bool& out)
+{
+    return readScalarPart(body, n + key, out, &ModelBase::boolFromHttpContent);
+}
+bool readPart(const Body& body, const std::string& n, const std::string& key, utility::datetime& out)
+{
+    return readScalarPart(body, n + key, out, &ModelBase::dateFromHttpContent);
+}
+
+} // namespace detail
+} // namespace model
+} // namespace client
+} // namespace swagger
+} // namespace io
