@@ -1,0 +1,70 @@
+#ifndef PEMBLOR_CURLCLIENTINTERNAL_H_
+#define PEMBLOR_CURLCLIENTINTERNAL_H_
+
+// Internal helpers shared by the CurlClient_*.cpp files. Not installed.
+
+#include <cpprest/json.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "CurlClient.h"
+#include "PemblorException.h"
+
+// Log from inside a CurlClient member; the call site's file and line go with
+// the message.
+#define PEMBLOR_LOG_INFO(message) Log(2, "INFO", __FILE__, __LINE__, (message))
+#define PEMBLOR_LOG_ERROR(message) Log(4, "ERROR", __FILE__, __LINE__, (message))
+
+// libcurl write callback: appends the received block to `target`.
+std::size_t write_function(void* data, std::size_t size, std::size_t count, std::string* target);
+
+// The JSON library's string type is the same 8-bit string on this platform.
+utility::string_t string_to_string_t(std::string text);
+std::string string_t_to_string(utility::string_t text);
+
+namespace pemblor {
+namespace detail {
+
+// The states that end a wait.
+constexpr const char* kStateComplete = "COMPLETE";
+constexpr const char* kStateError = "ERROR";
+
+// Parses a reply text; the JSON library's exception passes through.
+web::json::value parse_reply(const std::string& text);
+
+// A JSON value written back as text (members in ascending key order).
+std::string json_text(const web::json::value& value);
+
+// Creates a `Response` and loads `value` into it. Loading may add the
+// required members that `value` lacks (as null).
+template <class Response>
+std::shared_ptr<Response> load_response(web::json::value& value) {
+  auto response = std::make_shared<Response>();
+  response->fromJson(value);
+  return response;
+}
+
+// The "status"."state" of an intent response; "" when there is no status or
+// no state (which ends no wait).
+template <class Response>
+std::string state_of(const std::shared_ptr<Response>& response) {
+  if (!response || !response->statusIsSet()) return "";
+  auto status = response->getStatus();
+  if (!status || !status->stateIsSet()) return "";
+  return status->getState();
+}
+
+inline bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+[[noreturn]] inline void raise(PemblorError code, const std::string& message) {
+  throw PemblorException(message, code);
+}
+
+}  // namespace detail
+}  // namespace pemblor
+
+#endif  // PEMBLOR_CURLCLIENTINTERNAL_H_
