@@ -148,8 +148,9 @@ class FakeFileService {
   // Forgets recorded requests and the connection count only.
   void clearRequests();
 
+  struct Impl;  // opaque: keeps Beast and Asio out of this header
+
  private:
-  struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 
