@@ -230,13 +230,11 @@ void fromEntries(web::json::value& v, StringMap<V>& out)
         return;
     }
     for (auto& item : v.as_array()) {
-        auto& entry = item.as_object();
-        auto key = entry.find("key");
-        auto value = entry.find("value");
-        if (key == entry.end()) throw web::json::json_exception("map entry without \"key\"");
+        if (!item.is_object() || !item.has_field("key"))
+            throw web::json::json_exception("map entry is not an object with \"key\"");
         V parsed{};
-        if (value != entry.end()) fromValue(value->second, parsed);
-        out[ModelBase::stringFromJson(key->second)] = std::move(parsed);
+        if (item.has_field("value")) fromValue(item.at("value"), parsed);
+        out[ModelBase::stringFromJson(item.at("key"))] = std::move(parsed);
     }
 }
 
