@@ -54,6 +54,9 @@ VAR = re.compile(r"\{([A-Za-z_]+)\}")
 ROOT_METHODS = {"validate", "toJson", "fromJson", "toMultipart", "fromMultiPart"}
 
 
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+
+
 class SchemaError(Exception):
     pass
 
@@ -215,7 +218,7 @@ def load(schema_dir):
                 doc = tomllib.load(fh)
             except tomllib.TOMLDecodeError as e:
                 raise SchemaError(f"{path}: {e}")
-        source = f"schema/{path.name}"
+        source = path.resolve().relative_to(ROOT).as_posix() if path.resolve().is_relative_to(ROOT) else path.name
         unknown = set(doc) - {"template", "family", "class"}
         if unknown:
             raise SchemaError(f"{source}: unknown tables {sorted(unknown)}")
@@ -455,9 +458,8 @@ def is_generated(path):
 
 def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    root = pathlib.Path(__file__).resolve().parents[2]
-    ap.add_argument("--schema", default=root / "schema")
-    ap.add_argument("--out", default=root / "model")
+    ap.add_argument("--schema", default=ROOT / "schema")
+    ap.add_argument("--out", default=ROOT / "model")
     args = ap.parse_args(argv)
     try:
         files = render(load(args.schema))
