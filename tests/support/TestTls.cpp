@@ -209,3 +209,8 @@ extern "C" __attribute__((visibility("default"))) CURL* curl_easy_init(void) {
   }
   return handle;
 }
+
+// Referenced by the link option of pemblor_test_support, so that this object
+// (and the shim with it) is linked into every executable that uses the
+// library, even one that calls nothing of TestTls itself.
+extern "C" void pemblor_test_tls_anchor(void) {}

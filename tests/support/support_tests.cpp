@@ -3,12 +3,17 @@
 #include "FakeFileService.h"
 #include "TestTls.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -189,6 +194,8 @@ struct FailureCase {
   milliseconds at_least;  // the failure is not seen before this
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class FailureModeTest : public SupportTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(FailureModeTest, LibcurlSeesAFailureAndTheNextRequestReconnects) {
@@ -234,6 +241,8 @@ struct CertCase {
   bool trust_test_ca;
   CURLcode expected;
 };
+
+void PrintTo(const CertCase& c, std::ostream* os) { *os << c.name; }
 
 class CertificateTest : public ::testing::TestWithParam<CertCase> {
  protected:
@@ -295,6 +304,34 @@ TEST(SupportTwoServices, EachHasItsOwnLoopbackAddressScriptsAndRecords) {
   EXPECT_EQ(get(two, "/file_servers").body, "two");
   EXPECT_EQ(one.requests().size(), 1u);
   EXPECT_EQ(two.requests().size(), 2u);
+}
+
+// Addresses are handed out in order; one taken by another process (here a
+// plain listener) is skipped.
+TEST(SupportTwoServices, AnAddressInUseIsSkipped) {
+  auto first = std::make_unique<FakeFileService>();
+  const std::string host = first->host();
+  const auto dot = host.rfind('.');
+  const int last = std::stoi(host.substr(dot + 1));
+  if (last > 250) GTEST_SKIP() << "address counter about to wrap";
+  const std::string taken = host.substr(0, dot + 1) + std::to_string(last + 1);
+
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(FakeFileService::kPort);
+  ASSERT_EQ(::inet_pton(AF_INET, taken.c_str(), &addr.sin_addr), 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(fd, 1), 0);
+
+  FakeFileService second;
+  ::close(fd);
+  EXPECT_NE(second.host(), taken);
+  EXPECT_NE(second.host(), host);
+  second.reply("GET", "/x", Reply::json(200, "second"));
+  Handle h = newHandle();
+  EXPECT_EQ(perform(h.get(), "https://" + second.host() + ":9440/x", "GET").body, "second");
 }
 
 }  // namespace
