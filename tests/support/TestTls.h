@@ -7,10 +7,10 @@
 // sets CURLOPT_CAINFO_BLOB on the new handle to the test CA. Certificate and
 // host name verification stay exactly as the caller configured them, so a
 // certificate from an unknown issuer or for another name still fails.
-// The shim lives in the same object file as TestTls, so any executable that
-// uses FakeFileService or TestTls has it. It overrides for code linked
-// statically into the executable (pemblor_objects) and for the shared
-// libpemblor alike.
+// The link options of pemblor_test_support pull the shim into every
+// executable that links the library and export it from the executable, so it
+// overrides both for code linked into the executable (pemblor_objects) and
+// for the shared libpemblor (shim_link_tests.cpp checks both).
 //
 // The trust is applied when a handle is created: change the switches below
 // before constructing the client under test.
