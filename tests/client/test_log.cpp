@@ -1,0 +1,187 @@
+// The client's log file: name, place, line format, level filter, lines of the
+// transport, and what happens with odd log directories.
+
+#include <gmock/gmock.h>
+
+#include <boost/filesystem.hpp>
+#include <pthread.h>
+
+#include <fstream>
+#include <regex>
+
+#include "ClientFixture.h"
+#include "LogTime.h"
+
+using pemblor::test::ClientOptions;
+using pemblor::test::ClientTest;
+using pemblor::test::Reply;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+const std::string kFileServerReply = R"({"api_version":"3.0","metadata":{"kind":"file_server"},)"
+                                     R"("status":{"state":"COMPLETE"}})";
+
+class LogTest : public ClientTest {};
+
+TEST_F(LogTest, FileIsNamedByTheStartTimeInTheLogDirectory) {
+  char before[zeq_log::kTimeBufferSize];
+  zeq_log::get_current_time(before);
+  client();
+  char after[zeq_log::kTimeBufferSize];
+  zeq_log::get_current_time(after);
+
+  auto files = log_files();
+  ASSERT_EQ(files.size(), 1u);
+  std::string name = files[0].filename().string();
+  EXPECT_TRUE(std::regex_match(
+      name, std::regex(R"(zeq_curl_rest_sdk_\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2}\.log)")))
+      << name;
+  std::string stamp = name.substr(18, 19);
+  EXPECT_GE(stamp, std::string(before));
+  EXPECT_LE(stamp, std::string(after));
+}
+
+TEST_F(LogTest, LinesHaveStampFileLineThreadLevelAndMessage) {
+  client();
+  destroy_client();
+  std::string text = log_text();
+  std::istringstream in(text);
+  std::string first;
+  std::getline(in, first);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(
+      first, m, std::regex(R"((\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2}) CurlClient\.cpp:(\d+) (\d+) INFO Initializing Curl)")))
+      << first;
+  EXPECT_EQ(m[3].str(), std::to_string(static_cast<unsigned long>(pthread_self())));
+  EXPECT_EQ(text.back(), '\n');
+
+  auto messages = log_messages();
+  ASSERT_GE(messages.size(), 4u);
+  EXPECT_EQ(messages[0], "Initializing Curl");
+  EXPECT_EQ(messages[1], "Curl Initialized Succesfully");
+  EXPECT_EQ(messages[2], "base_url : https://" + service.host() + ":9440/api/pemblor/v3");
+  EXPECT_EQ(messages.back(), "Curl destructor called");
+}
+
+TEST_F(LogTest, RequestWithBodyWritesItsLinesInOrder) {
+  const std::string reply = R"({"api_version":"3.0"})";
+  service.reply("PUT", api("/thing"), Reply::json(200, reply));
+  std::string url = service.baseUrl() + "/thing";
+  client().set_post_field_and_perform_request(R"({"k":"v"})", url, "PUT");
+
+  auto messages = log_messages();
+  ASSERT_GE(messages.size(), 4u);
+  std::vector<std::string> last(messages.end() - 4, messages.end());
+  EXPECT_THAT(last, ElementsAre("set_post_field_and_perform_request called with url: " + url,
+                                R"(set_post_field_and_perform_request called with post field: {"k":"v"})",
+                                "Perform Request called with url: " + url,
+                                "set_post_field_and_perform_request response:\n " + reply));
+}
+
+TEST_F(LogTest, CallSiteWithoutSeparatorIsWrittenWhole) {
+  CurlClient& c = client();
+  c.Log(2, "INFO", "plain.cpp", 7, "one");
+  c.Log(4, "ERROR", "C:\\src\\win.cpp", 8, "two\nlines");
+  c.Log(2, "INFO", "/a/b/unix.cpp", 9, "three");
+  auto entries = log_entries();
+  ASSERT_GE(entries.size(), 3u);
+  auto it = entries.end() - 3;
+  EXPECT_EQ(it[0].file + ":" + it[0].line + " " + it[0].message, "plain.cpp:7 one");
+  EXPECT_EQ(it[1].file + ":" + it[1].line + " " + it[1].level + " " + it[1].message,
+            "win.cpp:8 ERROR two\nlines");
+  EXPECT_EQ(it[2].file + ":" + it[2].line + " " + it[2].message, "unix.cpp:9 three");
+}
+
+// Level filter: a line is written when its level is at least the threshold.
+struct LevelCase {
+  std::int32_t log_level;
+  bool info;
+  bool error;
+};
+
+void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.log_level; }
+
+class LogLevelTest : public ClientTest, public ::testing::WithParamInterface<LevelCase> {};
+
+TEST_P(LogLevelTest, WritesLinesAtOrAboveTheThreshold) {
+  CurlClient& c = client({GetParam().log_level, 0});
+  c.Log(2, "INFO", __FILE__, __LINE__, "an info line");
+  c.Log(4, "ERROR", __FILE__, __LINE__, "an error line");
+  destroy_client();
+
+  ASSERT_EQ(log_files().size(), 1u) << "the file exists whatever the threshold";
+  EXPECT_EQ(log_has("INFO", "an info line"), GetParam().info);
+  EXPECT_EQ(log_has("ERROR", "an error line"), GetParam().error);
+  if (!GetParam().info && !GetParam().error) {
+    EXPECT_EQ(log_text(), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LogLevelTest,
+                         ::testing::Values(LevelCase{-1, true, true}, LevelCase{1, true, true},
+                                           LevelCase{2, true, true}, LevelCase{3, false, true},
+                                           LevelCase{4, false, true}, LevelCase{5, false, false}),
+                         [](const auto& info) {
+                           int level = info.param.log_level;
+                           return level < 0 ? std::string("minus_1") : std::to_string(level);
+                         });
+
+TEST_F(LogTest, LevelZeroCreatesNeitherFileNorDirectory) {
+  service.reply("GET", api("/file_servers"), Reply::json(200, kFileServerReply));
+  client({0, 0}).get_file_server();
+  destroy_client();
+  EXPECT_FALSE(boost::filesystem::exists(log_dir()));
+}
+
+TEST_F(LogTest, DirectoryWhoseParentIsMissingFailsTheConstructor) {
+  std::string user = kUser, password = kPassword, host = service.host();
+  std::string dir = (temp_dir() / "missing" / "logs").string();
+  EXPECT_THROW(CurlClient(user, password, host, "", 2, dir, 0),
+               boost::filesystem::filesystem_error);
+}
+
+TEST_F(LogTest, DirectoryThatIsAFileLeavesTheClientWithoutLog) {
+  std::string user = kUser, password = kPassword, host = service.host();
+  std::string path = (temp_dir() / "plain-file").string();
+  std::ofstream(path) << "x";
+  service.reply("GET", api("/file_servers"), Reply::json(200, kFileServerReply));
+  {
+    CurlClient c(user, password, host, "", 2, path, 0);
+    EXPECT_TRUE(c.get_file_server()->statusIsSet());
+  }
+  std::ifstream in(path);
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, "x");
+}
+
+TEST_F(LogTest, TwoClientsInOneSecondShareTheFileAndKeepBothLogs) {
+  std::string user = kUser, password = kPassword, host = service.host();
+  // Retry until both constructions fall within the same second.
+  for (int tries = 0; tries < 5; ++tries) {
+    boost::filesystem::remove_all(log_dir());
+    { CurlClient first(user, password, host, "", 2, log_dir().string(), 0); }
+    { CurlClient second(user, password, host, "", 2, log_dir().string(), 0); }
+    if (log_files().size() == 1) break;
+  }
+  ASSERT_EQ(log_files().size(), 1u);
+  auto messages = log_messages();
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), "Initializing Curl"), 2);
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), "Curl destructor called"), 2);
+}
+
+TEST_F(LogTest, EmptyDirectoryMeansTheCurrentOne) {
+  auto previous = boost::filesystem::current_path();
+  boost::filesystem::current_path(temp_dir());
+  std::string user = kUser, password = kPassword, host = service.host();
+  { CurlClient c(user, password, host, "", 2, "", 0); }
+  boost::filesystem::current_path(previous);
+  int logs = 0;
+  for (const auto& entry : boost::filesystem::directory_iterator(temp_dir())) {
+    logs += entry.path().filename().string().rfind("zeq_curl_rest_sdk_", 0) == 0;
+  }
+  EXPECT_EQ(logs, 1);
+}
+
+}  // namespace
