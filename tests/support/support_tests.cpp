@@ -192,6 +192,7 @@ struct FailureCase {
   const char* name;
   Reply reply;
   milliseconds at_least;  // the failure is not seen before this
+  CURLcode expected;      // tells the modes apart as libcurl sees them
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -204,7 +205,7 @@ TEST_P(FailureModeTest, LibcurlSeesAFailureAndTheNextRequestReconnects) {
   svc.reply("GET", path, Reply::json(200, "fine"));
   Handle h = newHandle();
   const Result failed = perform(h.get(), svc.baseUrl() + "/file_servers", "GET");
-  EXPECT_NE(failed.code, CURLE_OK) << "status " << failed.status << " body " << failed.body;
+  EXPECT_EQ(failed.code, GetParam().expected) << curl_easy_strerror(failed.code);
   EXPECT_GE(failed.elapsed, GetParam().at_least);
   const bool partial = GetParam().reply.failure == Reply::Failure::PartialBody;
   EXPECT_EQ(failed.body, partial ? "0123" : "");
@@ -218,12 +219,14 @@ TEST_P(FailureModeTest, LibcurlSeesAFailureAndTheNextRequestReconnects) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, FailureModeTest,
-    ::testing::Values(FailureCase{"Close", Reply::close(), milliseconds(0)},
-                      FailureCase{"Reset", Reply::reset(), milliseconds(0)},
-                      FailureCase{"PartialBody", Reply::partialBody("0123456789", 4), milliseconds(0)},
-                      FailureCase{"Hang", Reply::hang(milliseconds(300)), milliseconds(300)},
-                      FailureCase{"DelayedReset", Reply::reset().after(milliseconds(200)),
-                                  milliseconds(200)}),
+    ::testing::Values(
+        FailureCase{"Close", Reply::close(), milliseconds(0), CURLE_GOT_NOTHING},
+        FailureCase{"Reset", Reply::reset(), milliseconds(0), CURLE_RECV_ERROR},
+        FailureCase{"PartialBody", Reply::partialBody("0123456789", 4), milliseconds(0),
+                    CURLE_PARTIAL_FILE},
+        FailureCase{"Hang", Reply::hang(milliseconds(300)), milliseconds(300), CURLE_GOT_NOTHING},
+        FailureCase{"DelayedReset", Reply::reset().after(milliseconds(200)), milliseconds(200),
+                    CURLE_RECV_ERROR}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SupportTest, DelayedReplyArrivesAfterTheDelay) {
