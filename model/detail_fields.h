@@ -90,8 +90,10 @@ template <class E>
 void fromArray(web::json::value& v, std::vector<E>& out)
 {
     for (auto& item : v.as_array()) {
-        out.emplace_back();
-        fromValue(item, out.back());
+        // An element that fails to read is not added.
+        E element{};
+        fromValue(item, element);
+        out.push_back(std::move(element));
     }
 }
 

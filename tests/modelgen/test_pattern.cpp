@@ -270,6 +270,14 @@ TEST(Pattern, AFailedReadKeepsWhatWasReadBefore)
     EXPECT_EQ(msg.getReason(), "r");
     EXPECT_TRUE(msg.getDetails().empty());
 
+    // A list keeps the elements read before the failing one, and only those.
+    Pattern_all m;
+    value list = parse(R"({"count":1,"size":2,"is_on":true,"created":"2026-01-01T00:00:00Z","child":{},)"
+                       R"("tags":[],"children":[{"kind":"a"},5,{"kind":"c"}]})");
+    EXPECT_THROW(m.fromJson(list), web::json::json_exception);
+    ASSERT_EQ(m.getChildren().size(), 1u);
+    EXPECT_EQ(m.getChildren()[0]->getKind(), "a");
+
     value loose = parse(R"({"message":"m","reason":"r","details":{"n":5}})");
     msg.fromJson(loose);
     EXPECT_EQ(msg.getDetails().at("n"), "");
