@@ -291,9 +291,7 @@ class NotificationPolicyDeleteWaitTest : public NotificationPolicyTest,
 
 TEST_P(NotificationPolicyDeleteWaitTest, ReReadsUntilTheReadFailsOrTheReadsAreSpent) {
   const auto& c = GetParam();
-  // The re-reads start on a fresh connection: libcurl itself repeats a request
-  // once when a reused connection dies under it.
-  service.reply("DELETE", api("/notification_policies/np-1"), Reply::json(200, "{}").closeAfter());
+  service.reply("DELETE", api("/notification_policies/np-1"), Reply::json(200, "{}"));
   script("GET", api("/notification_policies/np-1"), c.rereads);
 
   if (c.code == PemblorError::NOT_SET) {
@@ -309,8 +307,13 @@ TEST_P(NotificationPolicyDeleteWaitTest, ReReadsUntilTheReadFailsOrTheReadsAreSp
     EXPECT_FALSE(logged(timed_out ? "INFO" : "ERROR", "Failed to delete policy"));
   }
 
+  // Re-reads are counted on the client's side: libcurl itself repeats a request
+  // once when a reused connection dies under it.
+  EXPECT_EQ(count("Get notification_policies called with url: " +
+                  url("/notification_policies/np-1")),
+            static_cast<long>(c.reads));
   auto requests = service.requests();
-  ASSERT_EQ(requests.size(), c.reads + 1);
+  ASSERT_GE(requests.size(), c.reads + 1);
   EXPECT_EQ(requests[0].method, "DELETE");
   for (std::size_t i = 1; i < requests.size(); ++i) {
     EXPECT_EQ(requests[i].method, "GET");
