@@ -293,6 +293,7 @@ TEST_P(CreateWaitTest, ReReadsEvery5sUntilAnEndState) {
   for (std::size_t i = 1; i < requests.size(); ++i) {
     EXPECT_EQ(requests[i].method, "GET");
     EXPECT_EQ(requests[i].target, kSnapshots + "/sn-1");
+    EXPECT_EQ(requests[i].body, "");
   }
 }
 
