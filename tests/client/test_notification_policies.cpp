@@ -229,6 +229,8 @@ TEST_F(NotificationPolicyTest, ReadWithoutStatusRaises769) {
     EXPECT_STREQ(e.what(), "GET_STATUS_NOT_FOUND");
   }
   EXPECT_EQ(count("Get notification_policies failed with exception GET_STATUS_NOT_FOUND"), 2);
+  // Logged before loading: the required "metadata" that loading adds is not shown.
+  EXPECT_TRUE(logged("INFO", "Get notification_policies response:\n " + std::string(R"({"api_version":"3.0"})")));
   EXPECT_TRUE(logged("ERROR", "Get notification_policies failed with exception GET_STATUS_NOT_FOUND"));
 }
 
