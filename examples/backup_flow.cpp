@@ -1,5 +1,7 @@
 // A backup application's flow against a file service, step by step: read the
-// file server, list its mount targets, read the one to back up. The file
+// file server, list its mount targets, read the one to back up, snapshot it,
+// list the changes since the previous snapshot page by page, and drop the
+// previous snapshot. The file
 // service is the in-process fake (with its own certificate authority), so the
 // program runs anywhere; the client is the real shared library.
 //
@@ -9,6 +11,7 @@
 // later steps (snapshots, differences, partner server, notification policy)
 // the same way.
 
+#include <boost/optional.hpp>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -26,7 +29,13 @@ struct Flow {
   std::string file_server_uuid;
   std::string mount_target_uuid;
   std::string share_path;
+  std::string previous_snapshot_uuid;
+  std::string snapshot_uuid;
 };
+
+const char* const kPreviousSnapshot = "5a7e0000-aaaa-4bbb-8ccc-000000000001";
+const char* const kNewSnapshot = "5a7e0000-aaaa-4bbb-8ccc-000000000002";
+const char* const kDiff = "d1ff0000-aaaa-4bbb-8ccc-000000000001";
 
 void read_file_server(FakeFileService& service, CurlClient& client, Flow& flow) {
   service.reply("GET", FakeFileService::api("/file_servers"),
@@ -93,6 +102,86 @@ void read_mount_target(FakeFileService& service, CurlClient& client, Flow& flow)
             << flow.share_path << ", " << target->getStatus()->getState() << ")\n";
 }
 
+void find_previous_snapshot(FakeFileService& service, CurlClient& client, Flow& flow) {
+  service.reply("POST", FakeFileService::api("/mount_target_snapshots/list"),
+                Reply::json(200, std::string(R"({
+      "api_version": "3.0",
+      "metadata": {"kind": "mount_target_snapshot", "total_matches": 1},
+      "entities": [{"metadata": {"kind": "mount_target_snapshot", "uuid": ")") +
+                                     kPreviousSnapshot + R"("},
+                    "spec": {"name": "backup-1", "resources": {"mount_target_uuid": "mt"}}}]
+    })"));
+
+  auto list = client.get_mount_target_snapshot(0u, 20u, flow.mount_target_uuid);
+  flow.previous_snapshot_uuid = list->getEntities().front()->getMetadata()->getUuid();
+  std::cout << "Previous snapshot: " << list->getEntities().front()->getSpec()->getName() << "\n";
+}
+
+void take_snapshot(FakeFileService& service, CurlClient& client, Flow& flow) {
+  const std::string reply = std::string(R"({"api_version": "3.0",
+      "metadata": {"kind": "mount_target_snapshot", "uuid": ")") + kNewSnapshot + R"("},
+      "status": {"state": "STATE", "name": "backup-2", "resources": {"mount_target_uuid": "mt"}}})";
+  auto with_state = [&reply](const std::string& state) {
+    std::string text = reply;
+    return text.replace(text.find("STATE"), 5, state);
+  };
+  service.reply("POST", FakeFileService::api("/mount_target_snapshots"),
+                Reply::json(202, with_state("PENDING")));
+  // The service finishes the snapshot on the second re-read.
+  service.reply("GET", FakeFileService::api(std::string("/mount_target_snapshots/") + kNewSnapshot),
+                Reply::json(200, with_state("PENDING")));
+  service.reply("GET", FakeFileService::api(std::string("/mount_target_snapshots/") + kNewSnapshot),
+                Reply::json(200, with_state("COMPLETE")));
+
+  flow.snapshot_uuid =
+      client.create_mount_target_snapshot(flow.mount_target_uuid, "backup-2", "nightly backup", true);
+  std::cout << "Snapshot taken: " << flow.snapshot_uuid << "\n";
+}
+
+void list_changed_files(FakeFileService& service, CurlClient& client, Flow& flow) {
+  service.reply("POST", FakeFileService::api("/mount_target_snapshot_diffs"),
+                Reply::json(201, std::string(R"({"api_version": "3.0", "uuid_list": [")") + kDiff +
+                                     R"("]})"));
+  const std::string page_path = std::string("/mount_target_snapshot_diffs/") + kDiff;
+  service.reply("GET", FakeFileService::api(page_path), Reply::json(200, R"({
+      "next_page_token": "page+2/of 2",
+      "object_list": [
+        {"path": "/projects/plan.txt", "operation_type": "MODIFIED", "size": 5368709120},
+        {"path": "/projects/old.txt", "operation_type": "DELETED"}]})"));
+  service.reply("GET", FakeFileService::api(page_path), Reply::json(200, R"({
+      "is_last_page": true,
+      "object_list": [{"path": "/projects/new.txt", "operation_type": "CREATED", "size": 12}]})"));
+
+  auto diff = client.create_mount_target_snapshot_incremental_diff(
+      flow.previous_snapshot_uuid, flow.snapshot_uuid, boost::none, boost::none);
+  const std::string diff_uuid = diff->getUuidList().at(0);
+  boost::optional<std::string> token;
+  int pages = 0;
+  for (;;) {
+    auto page = client.get_mount_target_snapshot_diff_page(diff_uuid, token, std::string("500"));
+    ++pages;
+    for (const auto& file : page.getObjectList()) {
+      if (!file) continue;
+      std::cout << "  " << file->getOperationType() << "  " << file->getPath();
+      if (file->sizeIsSet()) std::cout << "  (" << file->getSize() << " bytes)";
+      std::cout << "\n";
+    }
+    if ((page.isLastPageIsSet() && page.isIsLastPage()) || !page.nextPageTokenIsSet()) break;
+    token = page.getNextPageToken();
+  }
+  std::cout << "Changed files listed in " << pages << " pages\n";
+}
+
+void drop_previous_snapshot(FakeFileService& service, CurlClient& client, Flow& flow) {
+  const std::string path = std::string("/mount_target_snapshots/") + flow.previous_snapshot_uuid;
+  service.reply("DELETE", FakeFileService::api(path), Reply::json(202, "{}"));
+  service.reply("GET", FakeFileService::api(path),
+                Reply::json(404, R"({"message_list": [{"reason": "NOT_FOUND", "message": "gone"}]})"));
+
+  client.delete_mount_target_snapshot(flow.previous_snapshot_uuid, true);
+  std::cout << "Previous snapshot deleted\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,6 +197,10 @@ int main(int argc, char** argv) {
     read_file_server(service, client, flow);
     list_mount_targets(service, client, flow);
     read_mount_target(service, client, flow);
+    find_previous_snapshot(service, client, flow);
+    take_snapshot(service, client, flow);
+    list_changed_files(service, client, flow);
+    drop_previous_snapshot(service, client, flow);
 
     std::cout << "Backup flow done: " << service.requests().size() << " requests to "
               << service.baseUrl() << "\n";
