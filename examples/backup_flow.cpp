@@ -1,7 +1,9 @@
 // A backup application's flow against a file service, step by step: read the
-// file server, list its mount targets, read the one to back up, snapshot it,
-// list the changes since the previous snapshot page by page, and drop the
-// previous snapshot. The file
+// file server, list its mount targets, read the one to back up, register the
+// backup server as a partner server and ask for notifications of file
+// operations on the share, snapshot the share, list the changes since the
+// previous snapshot page by page, drop the previous snapshot, and at the end
+// remove the notification policy and the partner server again. The file
 // service is the in-process fake (with its own certificate authority), so the
 // program runs anywhere; the client is the real shared library.
 //
@@ -15,6 +17,8 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "CurlClient.h"
 #include "FakeFileService.h"
@@ -31,7 +35,26 @@ struct Flow {
   std::string share_path;
   std::string previous_snapshot_uuid;
   std::string snapshot_uuid;
+  std::string partner_server_uuid;
+  std::string policy_uuid;
 };
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+const char* const kPartnerServer = "9b5e0000-aaaa-4bbb-8ccc-000000000001";
+const char* const kPolicy = "0b1c0000-aaaa-4bbb-8ccc-000000000001";
+
+// An intent reply of one entity in the given state; with `resources`, the
+// spec and the status both hold them.
+std::string intent_reply(const std::string& kind, const std::string& uuid, const std::string& name,
+                         const std::string& state, const std::string& resources = "{}") {
+  return R"({"api_version": "3.0", "metadata": {"kind": ")" + kind + R"(", "uuid": ")" + uuid +
+         R"("}, "spec": {"name": ")" + name + R"(", "resources": )" + resources +
+         R"(}, "status": {"name": ")" + name + R"(", "resources": )" + resources +
+         R"(, "state": ")" + state + R"("}})";
+}
+
+const char* const kNotFound = R"({"message_list": [{"reason": "NOT_FOUND", "message": "gone"}]})";
 
 const char* const kPreviousSnapshot = "5a7e0000-aaaa-4bbb-8ccc-000000000001";
 const char* const kNewSnapshot = "5a7e0000-aaaa-4bbb-8ccc-000000000002";
@@ -100,6 +123,71 @@ void read_mount_target(FakeFileService& service, CurlClient& client, Flow& flow)
   flow.share_path = target->getStatus()->getResources()->getSharePath();
   std::cout << "Mount target to back up: " << target->getStatus()->getName() << " ("
             << flow.share_path << ", " << target->getStatus()->getState() << ")\n";
+}
+
+void register_partner_server(FakeFileService& service, CurlClient& client, Flow& flow) {
+  // No server of that name exists yet, so a new one is made.
+  service.reply("POST", FakeFileService::api("/partner_servers/list"),
+                Reply::json(200, R"({"api_version": "3.0", "entities": [],
+                                     "metadata": {"kind": "partner_server", "total_matches": 0}})"));
+  service.reply("POST", FakeFileService::api("/partner_servers"),
+                Reply::json(202, intent_reply("partner_server", kPartnerServer, "backup-east",
+                                              "PENDING")));
+  service.reply("GET", FakeFileService::api(std::string("/partner_servers/") + kPartnerServer),
+                Reply::json(200, intent_reply("partner_server", kPartnerServer, "backup-east",
+                                              "COMPLETE")));
+
+  const std::string server_type = "NAS";
+  const Pairs ipv4_access = {{"10.20.0.5", "READ_WRITE"}};
+  flow.partner_server_uuid = client.create_partner_server(
+      "backup-east", "BACKUP", "ExampleVendor", "nightly backup server", server_type,
+      std::string("10.20.0.5"), 9000, true, boost::none, ipv4_access, boost::none, boost::none,
+      true);
+  std::cout << "Partner server registered: " << flow.partner_server_uuid << "\n";
+}
+
+void ask_for_notifications(FakeFileService& service, CurlClient& client, Flow& flow) {
+  const std::string spec = R"({"all_mount_targets": false, "file_extension_list_mode": "INCLUSION",
+      "mount_target_reference_list": [{"kind": "mount_target", "uuid": ")" +
+                           flow.mount_target_uuid + R"("}],
+      "partner_server_reference_list": [{"kind": "partner_server", "uuid": ")" +
+                           flow.partner_server_uuid + R"("}],
+      "protocol_type_list": ["SMB"], "file_operation_list": ["FILE_CREATE"]})";
+  const std::string done =
+      intent_reply("notification_policy", kPolicy, "backup-changes", "COMPLETE", spec);
+  service.reply("POST", FakeFileService::api("/notification_policies"), Reply::json(202, done));
+  // Read by the update (twice: its current policy, then its wait), then gone.
+  service.reply("GET", FakeFileService::api(std::string("/notification_policies/") + kPolicy),
+                Reply::json(200, done).times(2));
+  service.reply("GET", FakeFileService::api(std::string("/notification_policies/") + kPolicy),
+                Reply::json(404, kNotFound));
+  service.reply("PUT", FakeFileService::api(std::string("/notification_policies/") + kPolicy),
+                Reply::json(202, intent_reply("notification_policy", kPolicy, "backup-changes",
+                                              "PENDING", spec)));
+
+  const Pairs shares = {{"mount_target", flow.mount_target_uuid}};
+  const Pairs partners = {{"partner_server", flow.partner_server_uuid}};
+  flow.policy_uuid = client.create_notification_policy(
+      "backup-changes", {"SMB"}, {"FILE_CREATE", "FILE_WRITE"}, shares, partners, "INCLUSION",
+      {".docx"}, "changes for the backup server", true);
+  const std::vector<std::string> extensions = {".docx", ".xlsx"};
+  client.update_notification_policy(flow.policy_uuid, {"SMB", "NFS"},
+                                    {"FILE_CREATE", "FILE_WRITE", "FILE_DELETE"}, shares, partners,
+                                    boost::none, extensions, boost::none, boost::none, true);
+  std::cout << "Notification policy set up: " << flow.policy_uuid << "\n";
+}
+
+void clean_up(FakeFileService& service, CurlClient& client, Flow& flow) {
+  service.reply("DELETE", FakeFileService::api(std::string("/notification_policies/") + kPolicy),
+                Reply::json(202, "{}"));
+  client.delete_notification_policy(flow.policy_uuid, true);
+  std::cout << "Notification policy removed\n";
+
+  const std::string server = std::string("/partner_servers/") + kPartnerServer;
+  service.reply("DELETE", FakeFileService::api(server), Reply::json(202, "{}"));
+  service.reply("GET", FakeFileService::api(server), Reply::json(404, kNotFound));
+  client.delete_partner_server(flow.partner_server_uuid, true);
+  std::cout << "Partner server removed\n";
 }
 
 void find_previous_snapshot(FakeFileService& service, CurlClient& client, Flow& flow) {
@@ -197,10 +285,13 @@ int main(int argc, char** argv) {
     read_file_server(service, client, flow);
     list_mount_targets(service, client, flow);
     read_mount_target(service, client, flow);
+    register_partner_server(service, client, flow);
+    ask_for_notifications(service, client, flow);
     find_previous_snapshot(service, client, flow);
     take_snapshot(service, client, flow);
     list_changed_files(service, client, flow);
     drop_previous_snapshot(service, client, flow);
+    clean_up(service, client, flow);
 
     std::cout << "Backup flow done: " << service.requests().size() << " requests to "
               << service.baseUrl() << "\n";
