@@ -103,7 +103,7 @@ void fromObject(web::json::value& v, StringMap<V>& out)
     for (auto& member : v.as_object()) {
         V value{};
         fromValue(member.second, value);
-        out[member.first] = std::move(value);
+        out.emplace(member.first, std::move(value));  // of two equal keys the first stays
     }
 }
 
@@ -236,7 +236,7 @@ void fromEntries(web::json::value& v, StringMap<V>& out)
             throw web::json::json_exception("map entry is not an object with \"key\"");
         V parsed{};
         if (item.has_field("value")) fromValue(item.at("value"), parsed);
-        out[ModelBase::stringFromJson(item.at("key"))] = std::move(parsed);
+        out.emplace(ModelBase::stringFromJson(item.at("key")), std::move(parsed));
     }
 }
 

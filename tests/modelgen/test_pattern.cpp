@@ -160,6 +160,28 @@ TEST(Pattern, FormDataReadsAMapWrittenAsAJsonObject)
     EXPECT_TRUE(back.getGroups()["g"].empty());
 }
 
+TEST(Pattern, AMapKeepsTheFirstOfTwoEntriesWithOneKey)
+{
+    // The JSON library keeps duplicate members; the map keeps the first, as
+    // the library's own lookup does.
+    value in = parse(R"({"count":1,"size":2,"is_on":true,"created":"2026-01-01T00:00:00Z","child":{},"tags":[],)"
+                     R"("children":[],"attrs":{"k":"first","k":"second"},"groups":{},)"
+                     R"("named":{"n":{"kind":"first"},"n":{"kind":"second"}}})");
+    Pattern_all m;
+    m.fromJson(in);
+    EXPECT_EQ(m.getAttrs().at("k"), "first");
+    EXPECT_EQ(m.getNamed().at("n")->getKind(), "first");
+
+    for (const char* part : {R"([{"key":"k","value":"first"},{"key":"k","value":"second"}])",
+                             R"({"k":"first","k":"second"})"}) {
+        auto body = std::make_shared<MultipartFormData>("b");
+        body->add(ModelBase::toHttpContent("attrs", std::string(part), "application/json"));
+        Pattern_all back;
+        back.fromMultiPart(body, "");
+        EXPECT_EQ(back.getAttrs(), (std::map<std::string, std::string>{{"k", "first"}})) << part;
+    }
+}
+
 TEST(Pattern, OptionalFieldsFollowTheirFlagsAndContainersTheirContent)
 {
     Pattern_child c;
