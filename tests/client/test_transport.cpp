@@ -97,6 +97,28 @@ TEST_F(TransportTest, BodilessRequestAfterPostCarriesNoBody) {
   EXPECT_FALSE(requests[3].hasHeader("Content-Length"));
 }
 
+// libcurl must not rewrite a path: dot segments go out exactly as given.
+TEST_F(TransportTest, PathGoesOutAsGiven) {
+  const std::string path = api("/a/./b/../c");
+  service.reply("GET", path, Reply::json(200, "{}"));
+  client().perform_request(service.baseUrl() + "/a/./b/../c", "GET");
+  auto requests = service.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].target, path);
+}
+
+// Only https: a plain-http URL is refused by libcurl on every attempt.
+TEST_F(TransportTest, PlainHttpIsRefused) {
+  std::string url = "http://" + service.host() + ":9440/api/pemblor/v3/file_servers";
+  auto e = raised_by([&] { client({2, 3}).perform_request(url, "GET"); });
+  EXPECT_EQ(e.get_error_code(), PemblorError::CURL_REQUEST_FAILED);
+  EXPECT_EQ(clock.pauses(), seconds_list({1, 2}));
+  EXPECT_TRUE(log_has("ERROR", std::string("Perform request failed with error: ") +
+                                   curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL)));
+  EXPECT_TRUE(service.requests().empty());
+  EXPECT_EQ(service.connections(), 0u);
+}
+
 TEST_F(TransportTest, CookiesSetByTheServiceGoOutWithLaterRequests) {
   service.reply("GET", api("/file_servers"),
                 Reply::json(200, kFileServerReply).header("Set-Cookie", "session=abc123; Path=/"));
