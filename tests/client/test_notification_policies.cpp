@@ -688,7 +688,8 @@ class NotificationPolicyStateWaitTest
 TEST_P(NotificationPolicyStateWaitTest, PausesBeforeEachReReadUntilAnEndState) {
   Operation op = std::get<0>(GetParam());
   const WaitCase& c = std::get<1>(GetParam());
-  script_write(op, policy(c.first));
+  // An update re-reads the policy it was given, whatever uuid its reply names.
+  script_write(op, policy(c.first, op == Operation::Update ? "np-other" : kUuid));
   script("GET", api("/notification_policies/np-1"), c.rereads);
   client();
 
