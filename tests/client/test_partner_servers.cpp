@@ -29,6 +29,10 @@ const std::string kName = "backup";
 const std::string kNotFoundBody =
     R"({"message_list":[{"reason":"NOT_FOUND","message":"gone"}]})";
 const std::string kNotFoundText = R"("NOT_FOUND". Message: "gone")";
+// "NOT_FOUND" only in the message of the error reply.
+const std::string kGoneBody =
+    R"({"message_list":[{"reason":"ENTITY_GONE","message":"NOT_FOUND: ps-1"}]})";
+const std::string kGoneText = R"("ENTITY_GONE". Message: "NOT_FOUND: ps-1")";
 const std::string kServerErrorBody =
     R"({"message_list":[{"reason":"INTERNAL_ERROR","message":"boom"}]})";
 const std::string kServerErrorText = R"("INTERNAL_ERROR". Message: "boom")";
@@ -74,11 +78,13 @@ std::string server_body(const std::string& state, const std::string& uuid = kUui
   return body + "}";
 }
 
-// A reply for one partner server; "404", "500", "reset" and "notjson" give
-// those failures instead.
+// A reply for one partner server; "404", "gone" (a 404 with "NOT_FOUND" in
+// its message only), "500", "reset" and "notjson" give those failures
+// instead.
 Reply server(const std::string& state, const std::string& uuid = kUuid,
              const std::string& resources = "{}") {
   if (state == "404") return Reply::json(404, kNotFoundBody);
+  if (state == "gone") return Reply::json(404, kGoneBody);
   if (state == "500") return Reply::json(500, kServerErrorBody);
   if (state == "reset") return Reply::reset();
   if (state == "notjson") return Reply::json(200, "not json");
@@ -423,6 +429,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The first re-read follows the DELETE at once.
         DeleteCase{"gone_at_once", {{"404", 1}}, 1, {}, kOk, kNotFoundText},
+        DeleteCase{"not_found_in_the_message", {{"gone", 1}}, 1, {}, kOk, kGoneText},
         DeleteCase{"gone_after_two_reads", {{"PENDING", 2}, {"404", 1}}, 3, Pauses(2, 500ms), kOk,
                    kNotFoundText},
         // A reply without status fails the read with "GET_STATUS_NOT_FOUND".
