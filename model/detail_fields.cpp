@@ -40,45 +40,60 @@ std::string partPrefix(const std::string& prefix)
     return prefix + ".";
 }
 
+namespace {
+// An empty body pointer takes no parts and holds none, like an empty body.
+void add(const Body& body, std::shared_ptr<HttpContent> part)
+{
+    if (body) body->add(std::move(part));
+}
+
+bool has(const Body& body, const std::string& name) { return body && body->hasContent(name); }
+} // namespace
+
+bool hasPartsUnder(const Body& body, const std::string& prefix)
+{
+    return body && body->hasContentWithPrefix(prefix);
+}
+
 void addJsonPart(const Body& body, const std::string& name, const web::json::value& v)
 {
-    body->add(ModelBase::toHttpContent(name, v, std::string("application/json")));
+    add(body, ModelBase::toHttpContent(name, v, std::string("application/json")));
 }
 
 bool readJsonPart(const Body& body, const std::string& name, web::json::value& out)
 {
-    if (!body->hasContent(name)) return false;
+    if (!has(body, name)) return false;
     out = ModelBase::valueFromHttpContent(body->getContent(name));
     return true;
 }
 
 void addPart(const Body& body, const std::string& n, const std::string& key, const std::string& v)
 {
-    body->add(ModelBase::toHttpContent(n + key, v, std::string()));
+    add(body, ModelBase::toHttpContent(n + key, v, std::string()));
 }
 void addPart(const Body& body, const std::string& n, const std::string& key, int32_t v)
 {
-    body->add(ModelBase::toHttpContent(n + key, v, std::string()));
+    add(body, ModelBase::toHttpContent(n + key, v, std::string()));
 }
 void addPart(const Body& body, const std::string& n, const std::string& key, int64_t v)
 {
-    body->add(ModelBase::toHttpContent(n + key, v, std::string()));
+    add(body, ModelBase::toHttpContent(n + key, v, std::string()));
 }
 void addPart(const Body& body, const std::string& n, const std::string& key, bool v)
 {
     // Booleans travel as "1" or "0".
-    body->add(ModelBase::toHttpContent(n + key, static_cast<int32_t>(v ? 1 : 0), std::string()));
+    add(body, ModelBase::toHttpContent(n + key, static_cast<int32_t>(v ? 1 : 0), std::string()));
 }
 void addPart(const Body& body, const std::string& n, const std::string& key, const utility::datetime& v)
 {
-    body->add(ModelBase::toHttpContent(n + key, v, std::string()));
+    add(body, ModelBase::toHttpContent(n + key, v, std::string()));
 }
 
 namespace {
 template <class V, class Reader>
 bool readScalarPart(const Body& body, const std::string& name, V& out, Reader reader)
 {
-    if (!body->hasContent(name)) return false;
+    if (!has(body, name)) return false;
     out = reader(body->getContent(name));
     return true;
 }

@@ -221,6 +221,8 @@ web::json::value toEntryArray(const StringMap<V>& map)
     return web::json::value::array(std::move(entries));
 }
 void addJsonPart(const Body& body, const std::string& name, const web::json::value& v);
+// Whether the body holds a part whose name starts with `prefix`.
+bool hasPartsUnder(const Body& body, const std::string& prefix);
 // Parsed text of the named part, or null when the body has no such part.
 bool readJsonPart(const Body& body, const std::string& name, web::json::value& out);
 
@@ -324,7 +326,7 @@ template <class T>
 void readPartOptional(const Body& body, const std::string& n, const std::string& key, std::shared_ptr<T>& out,
                       bool& isSet)
 {
-    if (!body->hasContentWithPrefix(key + ".")) return;
+    if (!hasPartsUnder(body, key + ".")) return;
     readPart(body, n, key, out);
     isSet = true;
 }

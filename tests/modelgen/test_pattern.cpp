@@ -404,3 +404,14 @@ TEST(Pattern, DerivedClassesCarryTheirBaseFields)
     again.fromMultiPart(body, "p");
     EXPECT_EQ(text(again.toJson()), R"({"kind":"k","label":"l"})");
 }
+
+TEST(Pattern, AnEmptyBodyPointerIsAnEmptyBody)
+{
+    auto m = fullModel();
+    std::shared_ptr<MultipartFormData> none;
+    EXPECT_NO_THROW(m->toMultipart(none, "p"));
+    EXPECT_NO_THROW(m->fromMultiPart(none, "p"));
+    EXPECT_EQ(m->getName(), "n");
+    EXPECT_TRUE(m->getTags().empty());
+    EXPECT_FALSE(m->getChild()->labelIsSet());
+}
