@@ -1,5 +1,7 @@
 #include "ClientFixture.h"
 
+#include <cpprest/json.h>
+
 #include <algorithm>
 #include <fstream>
 #include <regex>
@@ -98,6 +100,51 @@ std::vector<std::string> ClientTest::log_messages() const {
   std::vector<std::string> messages;
   for (const auto& e : log_entries()) messages.push_back(e.message);
   return messages;
+}
+
+bool ClientTest::logged(const std::string& level, const std::string& message) const {
+  auto entries = log_entries();
+  return std::any_of(entries.begin(), entries.end(), [&](const LogEntry& e) {
+    return e.level == level && e.message == message;
+  });
+}
+
+long ClientTest::count_of(const std::string& message) const {
+  auto messages = log_messages();
+  return std::count(messages.begin(), messages.end(), message);
+}
+
+void ClientTest::expect_in_order(const std::vector<std::string>& expected) const {
+  auto messages = log_messages();
+  auto from = messages.begin();
+  for (const auto& message : expected) {
+    auto found = std::find(from, messages.end(), message);
+    ASSERT_NE(found, messages.end()) << "missing or out of order: " << message;
+    from = found + 1;
+  }
+}
+
+std::vector<std::string> ClientTest::messages_from(const std::string& first) const {
+  auto messages = log_messages();
+  auto it = std::find(messages.begin(), messages.end(), first);
+  EXPECT_NE(it, messages.end()) << "no log message " << first;
+  return std::vector<std::string>(it, messages.end());
+}
+
+long index_of(const std::vector<std::string>& messages, const std::string& message) {
+  auto it = std::find(messages.begin(), messages.end(), message);
+  return it == messages.end() ? -1 : static_cast<long>(it - messages.begin());
+}
+
+std::string sorted(const std::string& json) { return web::json::value::parse(json).serialize(); }
+
+std::string json_error(const std::string& text) {
+  try {
+    web::json::value::parse(text);
+  } catch (const web::json::json_exception& e) {
+    return e.what();
+  }
+  return "parsed";
 }
 
 std::vector<LogEntry> parse_log(const std::string& text) {

@@ -23,13 +23,25 @@
 // - The log: `log_entries()` parses every line written so far (a message may
 //   span several lines); `log_text()` is the raw text; `log_has()` looks for
 //   a message containing a text at a level.
+//   `logged()` looks for a message equal to a text at a level,
+//   `count_of()` counts the messages equal to a text, `expect_in_order()`
+//   checks that messages occur in the order given (others may come between),
+//   `messages_from()` gives the messages from the first one equal to a text
+//   on, and `index_of()` finds a message in a list of messages.
+// - `url(path)` is the whole URL the client logs for a path under the API.
 // - `kUser` and `kPassword` are the credentials of the client; tests check
 //   that the password never shows.
+// - `raised_by(call)` runs `call` and returns the PemblorException it raises
+//   (the test fails when it raises none); `sorted(json)` is a JSON text as
+//   the client writes it back (members sorted, no blanks); `json_error(text)`
+//   is the JSON library's message for a text that does not parse; `ref()`
+//   turns an optional value into the optional reference the client takes.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
+#include <boost/optional.hpp>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -99,6 +111,18 @@ class ClientTest : public ::testing::Test {
   bool log_has(const std::string& level, const std::string& text) const;
   // Messages of the log, in order (levels dropped).
   std::vector<std::string> log_messages() const;
+  // True when a message at `level` is exactly `message`.
+  bool logged(const std::string& level, const std::string& message) const;
+  // How many messages are exactly `message`.
+  long count_of(const std::string& message) const;
+  // Each expected message occurs, after the one before it.
+  void expect_in_order(const std::vector<std::string>& expected) const;
+  // Messages from the first one equal to `first` on (fails the test when
+  // there is none).
+  std::vector<std::string> messages_from(const std::string& first) const;
+
+  // The URL of a path under the API prefix, as the client logs it.
+  std::string url(const std::string& path) const { return service.baseUrl() + path; }
 
   FakeFileService service;
   VirtualClock clock;
@@ -114,6 +138,35 @@ class ClientTest : public ::testing::Test {
 // Parses log text into entries; a line that does not start a new entry
 // belongs to the message of the one before it.
 std::vector<LogEntry> parse_log(const std::string& text);
+
+// Index of the first message equal to `message`, or -1.
+long index_of(const std::vector<std::string>& messages, const std::string& message);
+
+// Runs `call` and returns the PemblorException it raises (fails the test
+// when it raises nothing).
+template <class Call>
+PemblorException raised_by(Call call) {
+  try {
+    call();
+  } catch (const PemblorException& e) {
+    return e;
+  }
+  ADD_FAILURE() << "no PemblorException";
+  return PemblorException("none");
+}
+
+// The JSON text as the client writes it back: members sorted, no blanks.
+std::string sorted(const std::string& json);
+
+// The JSON library's message for a text that does not parse ("parsed" when
+// it does).
+std::string json_error(const std::string& text);
+
+// The optional reference the client's operations take, to an optional value.
+template <class T>
+boost::optional<const T&> ref(const boost::optional<T>& value) {
+  return value ? boost::optional<const T&>(*value) : boost::none;
+}
 
 }  // namespace pemblor::test
 

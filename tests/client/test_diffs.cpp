@@ -8,6 +8,7 @@
 #include "ClientFixture.h"
 
 using pemblor::test::ClientTest;
+using pemblor::test::ref;
 using pemblor::test::Reply;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -16,20 +17,7 @@ namespace {
 
 const std::string kDiffs = "/api/pemblor/v3/mount_target_snapshot_diffs";
 
-class DiffTest : public ClientTest {
- protected:
-  // Messages from the first one equal to `first` on.
-  std::vector<std::string> messages_from(const std::string& first) const {
-    auto messages = log_messages();
-    auto it = std::find(messages.begin(), messages.end(), first);
-    EXPECT_NE(it, messages.end()) << "no log message " << first;
-    return std::vector<std::string>(it, messages.end());
-  }
-};
-
-boost::optional<const std::string&> opt(const boost::optional<std::string>& value) {
-  return value ? boost::optional<const std::string&>(*value) : boost::none;
-}
+class DiffTest : public ClientTest {};
 
 // ---- Difference requests ----
 
@@ -48,7 +36,7 @@ TEST_P(IncrementalDiffTest, SendsBothReferencesWithTheNamesGiven) {
   service.reply("POST", kDiffs, Reply::json(201, R"({"api_version":"3.0","uuid_list":["d-1"]})"));
   const BodyCase& c = GetParam();
   auto output = client().create_mount_target_snapshot_incremental_diff(
-      "sn-old", "sn-new", opt(c.base_name), opt(c.current_name));
+      "sn-old", "sn-new", ref(c.base_name), ref(c.current_name));
 
   EXPECT_THAT(output->getUuidList(), ElementsAre("d-1"));
   auto requests = service.requests();
@@ -80,7 +68,7 @@ class FullDiffTest : public DiffTest, public ::testing::WithParamInterface<BodyC
 TEST_P(FullDiffTest, SendsOnlyTheCurrentReference) {
   service.reply("POST", kDiffs, Reply::json(201, R"({"api_version":"3.0","uuid_list":["d-2"]})"));
   const BodyCase& c = GetParam();
-  auto output = client().create_mount_target_snapshot_full_diff("sn-new", opt(c.current_name));
+  auto output = client().create_mount_target_snapshot_full_diff("sn-new", ref(c.current_name));
 
   EXPECT_THAT(output->getUuidList(), ElementsAre("d-2"));
   auto requests = service.requests();

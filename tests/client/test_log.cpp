@@ -166,9 +166,8 @@ TEST_F(LogTest, TwoClientsInOneSecondShareTheFileAndKeepBothLogs) {
     if (log_files().size() == 1) break;
   }
   ASSERT_EQ(log_files().size(), 1u);
-  auto messages = log_messages();
-  EXPECT_EQ(std::count(messages.begin(), messages.end(), "Initializing Curl"), 2);
-  EXPECT_EQ(std::count(messages.begin(), messages.end(), "Curl destructor called"), 2);
+  EXPECT_EQ(count_of("Initializing Curl"), 2);
+  EXPECT_EQ(count_of("Curl destructor called"), 2);
 }
 
 TEST_F(LogTest, EmptyDirectoryMeansTheCurrentOne) {

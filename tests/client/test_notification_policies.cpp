@@ -14,7 +14,11 @@
 using namespace std::chrono_literals;
 using pemblor::test::ClientOptions;
 using pemblor::test::ClientTest;
+using pemblor::test::json_error;
+using pemblor::test::raised_by;
+using pemblor::test::ref;
 using pemblor::test::Reply;
+using pemblor::test::sorted;
 using ::testing::HasSubstr;
 
 namespace {
@@ -32,19 +36,6 @@ const std::string kServerErrorBody =
 const std::string kServerErrorText = R"("INTERNAL_ERROR". Message: "boom")";
 const std::string kEmptyResources =
     R"({"file_operation_list":[],"partner_server_reference_list":[],"protocol_type_list":[]})";
-
-template <class Call>
-PemblorException raised_by(Call call) {
-  try {
-    call();
-  } catch (const PemblorException& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no PemblorException";
-  return PemblorException("none");
-}
-
-std::string sorted(const std::string& json) { return web::json::value::parse(json).serialize(); }
 
 // A reply for one policy. `state`: "nostatus" gives a reply without "status",
 // "nostate" a status without "state"; "404", "500" and "reset" give those
@@ -68,33 +59,8 @@ struct Step {
 
 class NotificationPolicyTest : public ClientTest {
  protected:
-  std::string url(const std::string& path) const { return service.baseUrl() + path; }
-
   void script(const std::string& method, const std::string& path, const std::vector<Step>& steps) {
     for (const auto& step : steps) service.reply(method, path, policy(step.state).times(step.times));
-  }
-
-  bool logged(const std::string& level, const std::string& message) const {
-    auto entries = log_entries();
-    return std::any_of(entries.begin(), entries.end(), [&](const auto& e) {
-      return e.level == level && e.message == message;
-    });
-  }
-
-  long count(const std::string& message) const {
-    auto messages = log_messages();
-    return std::count(messages.begin(), messages.end(), message);
-  }
-
-  // Each expected message occurs, after the one before it.
-  void expect_in_order(const Strings& expected) const {
-    auto messages = log_messages();
-    auto from = messages.begin();
-    for (const auto& message : expected) {
-      auto found = std::find(from, messages.end(), message);
-      ASSERT_NE(found, messages.end()) << "missing or out of order: " << message;
-      from = found + 1;
-    }
   }
 };
 
@@ -196,15 +162,6 @@ TEST_P(NotificationPolicyReadFailureTest, IsRaisedAs768WithTheSameText) {
   EXPECT_TRUE(logged("ERROR", "Get notification_policies failed with exception " + GetParam().text));
 }
 
-std::string json_error(const std::string& text) {
-  try {
-    web::json::value::parse(text);
-  } catch (const web::json::json_exception& e) {
-    return e.what();
-  }
-  return "parsed";
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Failures, NotificationPolicyReadFailureTest,
     ::testing::Values(
@@ -228,7 +185,7 @@ TEST_F(NotificationPolicyTest, ReadWithoutStatusRaises769) {
     EXPECT_EQ(e.get_error_code(), PemblorError::NOTIFICATION_POLICY_STATUS_NOT_FOUND);
     EXPECT_STREQ(e.what(), "GET_STATUS_NOT_FOUND");
   }
-  EXPECT_EQ(count("Get notification_policies failed with exception GET_STATUS_NOT_FOUND"), 2);
+  EXPECT_EQ(count_of("Get notification_policies failed with exception GET_STATUS_NOT_FOUND"), 2);
   // Logged before loading: the required "metadata" that loading adds is not shown.
   EXPECT_TRUE(logged("INFO", "Get notification_policies response:\n " + std::string(R"({"api_version":"3.0"})")));
   EXPECT_TRUE(logged("ERROR", "Get notification_policies failed with exception GET_STATUS_NOT_FOUND"));
@@ -267,7 +224,7 @@ TEST_F(NotificationPolicyTest, DeletionWithoutWaitingSendsOneDeleteAndReturnsTru
   EXPECT_TRUE(clock.pauses().empty());
   EXPECT_TRUE(logged("INFO", "Delete notification_policies called with url: " +
                                  url("/notification_policies/np-1")));
-  EXPECT_EQ(count("Wait for snapshot to be done"), 0);
+  EXPECT_EQ(count_of("Wait for snapshot to be done"), 0);
 }
 
 TEST_F(NotificationPolicyTest, DeletionErrorReplyRaisesCode3BeforeAnyWait) {
@@ -311,7 +268,7 @@ TEST_P(NotificationPolicyDeleteWaitTest, ReReadsUntilTheReadFailsOrTheReadsAreSp
 
   // Re-reads are counted on the client's side: libcurl itself repeats a request
   // once when a reused connection dies under it.
-  EXPECT_EQ(count("Get notification_policies called with url: " +
+  EXPECT_EQ(count_of("Get notification_policies called with url: " +
                   url("/notification_policies/np-1")),
             static_cast<long>(c.reads));
   auto requests = service.requests();
@@ -322,10 +279,10 @@ TEST_P(NotificationPolicyDeleteWaitTest, ReReadsUntilTheReadFailsOrTheReadsAreSp
     EXPECT_EQ(requests[i].target, "/api/pemblor/v3/notification_policies/np-1");
   }
   EXPECT_EQ(clock.pauses(), c.pauses);
-  EXPECT_EQ(count("Wait for snapshot to be done"), 1);
+  EXPECT_EQ(count_of("Wait for snapshot to be done"), 1);
   long found = static_cast<long>(c.reads) - (c.failure_text.empty() ? 0 : 1);
-  EXPECT_EQ(count("Get policy response: " + policy("PENDING").body), found);
-  EXPECT_EQ(count("Waiting for policy to get deleted"), found);
+  EXPECT_EQ(count_of("Get policy response: " + policy("PENDING").body), found);
+  EXPECT_EQ(count_of("Waiting for policy to get deleted"), found);
   if (!c.failure_text.empty()) {
     expect_in_order({"Get notification_policies failed with exception " + c.failure_text,
                      "Delete notification_policies failed with exception: " + c.failure_text});
@@ -450,7 +407,7 @@ TEST_F(NotificationPolicyTest, CreationReplyWithoutUuidRaises770) {
     }
   }
   EXPECT_TRUE(clock.pauses().empty());
-  EXPECT_EQ(count("Failed to create notification policy"), 4);
+  EXPECT_EQ(count_of("Failed to create notification policy"), 4);
   EXPECT_TRUE(logged("ERROR", "Failed to create notification policy"));
 }
 
@@ -488,11 +445,6 @@ void PrintTo(const UpdateBodyCase& c, std::ostream* os) { *os << c.name; }
 
 class NotificationPolicyUpdateBodyTest : public NotificationPolicyTest,
                                          public ::testing::WithParamInterface<UpdateBodyCase> {};
-
-template <class T>
-boost::optional<const T&> ref(const boost::optional<T>& value) {
-  return value ? boost::optional<const T&>(*value) : boost::none;
-}
 
 TEST_P(NotificationPolicyUpdateBodyTest, PutsTheCurrentPolicyEdited) {
   const auto& c = GetParam();
@@ -711,11 +663,11 @@ TEST_P(NotificationPolicyStateWaitTest, PausesBeforeEachReReadUntilAnEndState) {
       case Outcome::ReadFailed:  // the re-read's own code, unchanged
         EXPECT_EQ(e.get_error_code(), PemblorError::NOTIFICATION_POLICY_READ_FAILED);
         EXPECT_EQ(std::string(e.what()), kNotFoundText);
-        EXPECT_EQ(count(own), 0);
+        EXPECT_EQ(count_of(own), 0);
         break;
       default:
         EXPECT_EQ(e.get_error_code(), PemblorError::NOTIFICATION_POLICY_STATUS_NOT_FOUND);
-        EXPECT_EQ(count(own), 0);
+        EXPECT_EQ(count_of(own), 0);
         break;
     }
   }
@@ -723,7 +675,7 @@ TEST_P(NotificationPolicyStateWaitTest, PausesBeforeEachReReadUntilAnEndState) {
 
   EXPECT_EQ(rereads(op), c.reads);
   EXPECT_EQ(clock.pauses(), Pauses(c.reads, 1000ms));
-  EXPECT_EQ(count("Waiting for state to move to COMPLETE"), static_cast<long>(c.reads));
+  EXPECT_EQ(count_of("Waiting for state to move to COMPLETE"), static_cast<long>(c.reads));
   bool read_failed = c.outcome == Outcome::ReadFailed || c.outcome == Outcome::NoStatus;
   auto entries = log_entries();
   long logged_reads = std::count_if(entries.begin(), entries.end(), [](const auto& e) {

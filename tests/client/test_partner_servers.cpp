@@ -14,8 +14,12 @@
 
 using namespace std::chrono_literals;
 using pemblor::test::ClientTest;
+using pemblor::test::json_error;
+using pemblor::test::raised_by;
 using pemblor::test::RecordedRequest;
+using pemblor::test::ref;
 using pemblor::test::Reply;
+using pemblor::test::sorted;
 
 namespace {
 
@@ -40,29 +44,6 @@ const std::string kTransferFailed = "Failed to perform curl request";
 const std::string kCreateFailed = "Failed to create partner server";
 const std::string kFoundUpdateFailed = "Partner server found. Failed to update partner server";
 const std::string kUpdateFailed = "Failed to update partner server";
-
-template <class Call>
-PemblorException raised_by(Call call) {
-  try {
-    call();
-  } catch (const PemblorException& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no PemblorException";
-  return PemblorException("none");
-}
-
-std::string sorted(const std::string& json) { return web::json::value::parse(json).serialize(); }
-
-// The JSON library's text for a reply that does not parse.
-std::string json_error(const std::string& text) {
-  try {
-    web::json::value::parse(text);
-  } catch (const web::json::json_exception& e) {
-    return e.what();
-  }
-  return "parsed";
-}
 
 // The body of one partner server as the service returns it. `state`
 // "nostatus" leaves out "status"; `resources` is the status's resources.
@@ -106,12 +87,6 @@ std::string page(const Strings& entities, int total = -1) {
   return R"({"api_version":"3.0","entities":[)" + list + "],\"metadata\":" + metadata + "}}";
 }
 
-template <class T>
-boost::optional<const T&> ref(const boost::optional<T>& value) {
-  if (!value) return boost::none;
-  return boost::optional<const T&>(*value);
-}
-
 struct Step {
   std::string state;
   unsigned times;
@@ -143,8 +118,6 @@ struct UpdateArgs {
 
 class PartnerServerTest : public ClientTest {
  protected:
-  std::string url(const std::string& path) const { return service.baseUrl() + path; }
-
   void script(const std::string& method, const std::string& path, const std::vector<Step>& steps,
               const std::string& uuid = kUuid) {
     for (const auto& s : steps) service.reply(method, path, server(s.state, uuid).times(s.times));
@@ -168,29 +141,6 @@ class PartnerServerTest : public ClientTest {
 
   std::vector<RecordedRequest> requests(const std::string& method, const std::string& path) const {
     return service.requests(method, api(path));
-  }
-
-  bool logged(const std::string& level, const std::string& message) const {
-    auto entries = log_entries();
-    return std::any_of(entries.begin(), entries.end(), [&](const auto& e) {
-      return e.level == level && e.message == message;
-    });
-  }
-
-  long count(const std::string& message) const {
-    auto messages = log_messages();
-    return std::count(messages.begin(), messages.end(), message);
-  }
-
-  // Each expected message occurs, after the one before it.
-  void expect_in_order(const Strings& expected) const {
-    auto messages = log_messages();
-    auto from = messages.begin();
-    for (const auto& message : expected) {
-      auto found = std::find(from, messages.end(), message);
-      ASSERT_NE(found, messages.end()) << "missing or out of order: " << message;
-      from = found + 1;
-    }
   }
 };
 
@@ -349,7 +299,7 @@ TEST_F(PartnerServerTest, ReadWithoutStatusRaises512) {
     EXPECT_EQ(e.get_error_code(), PemblorError::PARTNER_SERVER_STATUS_NOT_FOUND);
     EXPECT_STREQ(e.what(), "GET_STATUS_NOT_FOUND");
   }
-  EXPECT_EQ(count("Get partner_servers failed with exception: GET_STATUS_NOT_FOUND"), 2);
+  EXPECT_EQ(count_of("Get partner_servers failed with exception: GET_STATUS_NOT_FOUND"), 2);
   EXPECT_TRUE(logged("ERROR", "Get partner_servers failed with exception: GET_STATUS_NOT_FOUND"));
   // Logged before loading: the required "metadata" that loading adds is not shown.
   EXPECT_TRUE(logged("INFO", "Get partner_servers response:\n " +
@@ -412,12 +362,12 @@ TEST_P(PartnerServerDeleteWaitTest, ReReadsUntilTheReadFailsOrTheReadsAreSpent) 
 
   // Counted on the client's side: libcurl itself repeats a request once when
   // a reused connection dies under it.
-  EXPECT_EQ(count("Get partner_servers called with url: " + url("/partner_servers/ps-1")),
+  EXPECT_EQ(count_of("Get partner_servers called with url: " + url("/partner_servers/ps-1")),
             c.reads);
   EXPECT_EQ(clock.pauses(), c.pauses);
   long found = c.reads - (c.failure_text.empty() ? 0 : 1);
-  EXPECT_EQ(count("get server response: " + sorted(server_body("PENDING"))), found);
-  EXPECT_EQ(count("Waiting for server to get deleted"), found);
+  EXPECT_EQ(count_of("get server response: " + sorted(server_body("PENDING"))), found);
+  EXPECT_EQ(count_of("Waiting for server to get deleted"), found);
   if (!c.failure_text.empty()) {
     EXPECT_TRUE(
         logged("ERROR", "Delete partner_server failed with exception: " + c.failure_text));
@@ -563,10 +513,10 @@ TEST_P(PartnerServerUpdateWaitTest, WaitsFromThePutReplyForCompleteOrError) {
       EXPECT_TRUE(logged("ERROR", kUpdateFailed));
     }
   }
-  EXPECT_EQ(count("Get partner_servers called with url: " + url("/partner_servers/ps-1")),
+  EXPECT_EQ(count_of("Get partner_servers called with url: " + url("/partner_servers/ps-1")),
             1 + c.reads);
   EXPECT_EQ(clock.pauses(), c.pauses);
-  EXPECT_EQ(count("Waiting for state to move to COMPLETE"), c.reads);
+  EXPECT_EQ(count_of("Waiting for state to move to COMPLETE"), c.reads);
 }
 
 Pauses then(Pauses pauses, std::chrono::milliseconds last) {
@@ -690,7 +640,7 @@ TEST_F(PartnerServerTest, AclCheckUsesTheFinalReRead) {
   args.ipv4 = Pairs{{"10.0.0.1", ""}};
   EXPECT_TRUE(update(args));
   EXPECT_EQ(clock.pauses(), Pauses{1000ms});
-  EXPECT_EQ(count("Get server response: " +
+  EXPECT_EQ(count_of("Get server response: " +
                   sorted(server_body("COMPLETE", kUuid,
                                      acl(R"({"host_address":{"ip":"10.0.0.1"}})")))),
             1);
@@ -780,7 +730,7 @@ TEST_P(PartnerServerCreateWaitTest, WaitsFromTheReplyAndFailsAtOnceWithoutReuse)
     }
   }
   EXPECT_EQ(requests("POST", "/partner_servers").size(), 1u);
-  EXPECT_EQ(count("Get partner_servers called with url: " + url("/partner_servers/new-1")),
+  EXPECT_EQ(count_of("Get partner_servers called with url: " + url("/partner_servers/new-1")),
             c.reads);
   EXPECT_EQ(clock.pauses(), c.pauses);
 }
@@ -834,7 +784,7 @@ TEST_F(PartnerServerTest, CreationReplyWithoutUuidRaises513) {
     EXPECT_EQ(requests("POST", "/partner_servers").size(), 1u);
     EXPECT_EQ(service.requests().size(), flag.get() ? 2u : 1u);
   }
-  EXPECT_EQ(count(kCreateFailed), 2);
+  EXPECT_EQ(count_of(kCreateFailed), 2);
   EXPECT_TRUE(clock.pauses().empty());
 }
 
@@ -970,9 +920,9 @@ TEST_P(PartnerServerFoundUpdateTest, RetriesOnlyErrorRepliesAndFailedUpdates) {
     EXPECT_TRUE(logged("ERROR", kFoundUpdateFailed));
     expect_in_order(c.failure_lines);
   }
-  EXPECT_EQ(count("Update partner_server called with url: " + url("/partner_servers/ps-1")),
+  EXPECT_EQ(count_of("Update partner_server called with url: " + url("/partner_servers/ps-1")),
             c.calls);
-  EXPECT_EQ(count("Retrying..."), c.retries);
+  EXPECT_EQ(count_of("Retrying..."), c.retries);
   EXPECT_EQ(clock.pauses(), c.pauses);
   // One lookup; the found server is never created again.
   EXPECT_EQ(requests("POST", "/partner_servers/list").size(), 1u);
@@ -1049,8 +999,8 @@ TEST_F(PartnerServerTest, ReuseSpendsSixtyAttemptsWhenEveryCreationFails) {
   EXPECT_EQ(e.get_error_code(), PemblorError::PARTNER_SERVER_CREATE_FAILED);
   EXPECT_EQ(std::string(e.what()), kCreateFailed);
   EXPECT_TRUE(logged("ERROR", kCreateFailed));
-  EXPECT_EQ(count("partner_servers called with url: " + url("/partner_servers/list")), 60);
-  EXPECT_EQ(count("Create partner_server response:\n " + sorted(server_body("ERROR", "new-1"))),
+  EXPECT_EQ(count_of("partner_servers called with url: " + url("/partner_servers/list")), 60);
+  EXPECT_EQ(count_of("Create partner_server response:\n " + sorted(server_body("ERROR", "new-1"))),
             60);
   EXPECT_EQ(clock.pauses(), Pauses(60, 1000ms));
 }

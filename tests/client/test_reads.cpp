@@ -7,28 +7,13 @@
 #include "ClientFixture.h"
 
 using pemblor::test::ClientTest;
+using pemblor::test::index_of;
+using pemblor::test::raised_by;
 using pemblor::test::Reply;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 namespace {
-
-template <class Call>
-PemblorException raised_by(Call call) {
-  try {
-    call();
-  } catch (const PemblorException& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no PemblorException";
-  return PemblorException("none");
-}
-
-// Index of the first log message equal to `message`, or -1.
-long index_of(const std::vector<std::string>& messages, const std::string& message) {
-  auto it = std::find(messages.begin(), messages.end(), message);
-  return it == messages.end() ? -1 : static_cast<long>(it - messages.begin());
-}
 
 class FileServerReadTest : public ClientTest {};
 

@@ -11,27 +11,16 @@
 
 using namespace std::chrono_literals;
 using pemblor::test::ClientTest;
+using pemblor::test::raised_by;
 using pemblor::test::RecordedRequest;
 using pemblor::test::Reply;
+using pemblor::test::sorted;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 namespace {
 
 const std::string kSnapshots = "/api/pemblor/v3/mount_target_snapshots";
-
-template <class Call>
-PemblorException raised_by(Call call) {
-  try {
-    call();
-  } catch (const PemblorException& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no PemblorException";
-  return PemblorException("none");
-}
-
-std::string sorted(const std::string& json) { return web::json::value::parse(json).serialize(); }
 
 // A snapshot reply; `state` empty leaves the status out, `messages` is the
 // JSON text of its "message_list" (omitted when empty).
@@ -54,17 +43,6 @@ const std::string kNotFoundText = R"("NOT_FOUND". Message: "snapshot sn-1 not fo
 
 class SnapshotTest : public ClientTest {
  protected:
-  long count_of(const std::string& message) const {
-    auto messages = log_messages();
-    return std::count(messages.begin(), messages.end(), message);
-  }
-  // Messages from the first one equal to `first` on.
-  std::vector<std::string> messages_from(const std::string& first) const {
-    auto messages = log_messages();
-    auto it = std::find(messages.begin(), messages.end(), first);
-    EXPECT_NE(it, messages.end()) << "no log message " << first;
-    return std::vector<std::string>(it, messages.end());
-  }
   std::vector<std::string> methods() const {
     std::vector<std::string> result;
     for (const auto& r : service.requests()) result.push_back(r.method);

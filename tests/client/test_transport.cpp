@@ -14,6 +14,7 @@ using namespace std::chrono_literals;
 using pemblor::test::ClientOptions;
 using pemblor::test::ClientTest;
 using pemblor::test::FakeFileService;
+using pemblor::test::raised_by;
 using pemblor::test::Reply;
 using pemblor::test::ServerCert;
 using pemblor::test::TestTls;
@@ -29,19 +30,6 @@ std::vector<std::chrono::milliseconds> seconds_list(std::initializer_list<int> v
   std::vector<std::chrono::milliseconds> out;
   for (int v : values) out.push_back(std::chrono::seconds(v));
   return out;
-}
-
-// Runs `call` and returns the PemblorException it raises (fails the test
-// when it raises nothing).
-template <class Call>
-PemblorException raised_by(Call call) {
-  try {
-    call();
-  } catch (const PemblorException& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no PemblorException";
-  return PemblorException("none");
 }
 
 class TransportTest : public ClientTest {};

@@ -36,45 +36,16 @@
 #include "model/MultipartFormData.h"
 
 #include <functional>
-#include <sstream>
+
+#include "ModelTestSupport.h"
 
 using namespace io::swagger::client::model;
+using pemblor::test::partNames;
+using pemblor::test::partText;
+using pemblor::test::readNew;
 using web::json::value;
 
 namespace {
-
-// Reads the text into a new instance, as the client does with a reply.
-template <class T>
-std::shared_ptr<T> readNew(const std::string& text)
-{
-    auto model = std::make_shared<T>();
-    value v = value::parse(text);
-    std::static_pointer_cast<ModelBase>(model)->fromJson(v);
-    return model;
-}
-
-std::vector<std::string> partNames(MultipartFormData& body)
-{
-    std::ostringstream out;
-    body.writeTo(out);
-    std::vector<std::string> names;
-    const std::string s = out.str();
-    const std::string marker = "; name=\"";
-    for (size_t at = s.find(marker); at != std::string::npos; at = s.find(marker, at + 1)) {
-        size_t start = at + marker.size();
-        names.push_back(s.substr(start, s.find('"', start) - start));
-    }
-    return names;
-}
-
-std::string partText(MultipartFormData& body, const std::string& name)
-{
-    auto part = body.getContent(name);
-    if (!part) return "<none>";
-    std::ostringstream out;
-    part->writeTo(out);
-    return out.str();
-}
 
 std::shared_ptr<File_server_vm_reference> vmRef(const std::string& uuid, const std::string& name = "")
 {

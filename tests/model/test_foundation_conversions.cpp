@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,9 +15,12 @@
 #include "model/ModelBase.h"
 #include "model/Object.h"
 
+#include "ModelTestSupport.h"
+
 using io::swagger::client::model::HttpContent;
 using io::swagger::client::model::ModelBase;
 using io::swagger::client::model::Object;
+using pemblor::test::dataOf;
 using web::json::value;
 
 namespace {
@@ -29,13 +31,6 @@ const utility::datetime SomeTime =
 std::shared_ptr<HttpContent> textPart(const std::string& text)
 {
     return ModelBase::toHttpContent("p", text, "");
-}
-
-std::string dataOf(const std::shared_ptr<HttpContent>& part)
-{
-    std::ostringstream out;
-    part->writeTo(out);
-    return out.str();
 }
 
 }  // namespace

@@ -49,39 +49,20 @@
 
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "ModelTestSupport.h"
+
 using namespace io::swagger::client::model;
+using pemblor::test::parse;
+using pemblor::test::partNames;
+using pemblor::test::partText;
 using web::json::value;
 
 namespace {
 
 using Body = std::shared_ptr<MultipartFormData>;
-
-value parse(const std::string& s) { return value::parse(s); }
-
-std::vector<std::string> partNames(const Body& body)
-{
-    // The body's parts in order, read back from its written form.
-    std::ostringstream out;
-    body->writeTo(out);
-    std::vector<std::string> names;
-    const std::string s = out.str();
-    const std::string marker = "; name=\"";
-    for (size_t at = s.find(marker); at != std::string::npos; at = s.find(marker, at + 1)) {
-        size_t start = at + marker.size();
-        names.push_back(s.substr(start, s.find('"', start) - start));
-    }
-    return names;
-}
-
-std::string partText(const Body& body, const std::string& name)
-{
-    auto part = body->getContent(name);
-    return part ? ModelBase::stringFromHttpContent(part) : "<absent>";
-}
 
 std::shared_ptr<Object> object(const std::string& json)
 {

@@ -40,14 +40,13 @@
 #include "model/The_fields_that_can_be_allowed_or_disallowed_during_an_operation.h"
 #include "model/User.h"
 
+#include "ModelTestSupport.h"
+
 using namespace io::swagger::client::model;
+using pemblor::test::parse;
+using pemblor::test::partText;
 
 namespace {
-
-web::json::value parse(const std::string& text)
-{
-    return web::json::value::parse(text);
-}
 
 // Reads `text` into a fresh T and returns it with the text it writes back.
 template <class T>
@@ -64,13 +63,6 @@ template <class T>
 std::string freshJson()
 {
     return T().toJson().serialize();
-}
-
-std::string partText(const MultipartFormData& body, const std::string& name)
-{
-    auto part = body.getContent(name);
-    if (!part) return "<missing>";
-    return ModelBase::stringFromHttpContent(part);
 }
 
 }  // namespace

@@ -30,44 +30,20 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "ModelTestSupport.h"
+
 using namespace io::swagger::client::model;
+using pemblor::test::parse;
+using pemblor::test::partNames;
+using pemblor::test::readNew;
 
 namespace {
 
-web::json::value parse(const std::string& text)
-{
-    return web::json::value::parse(text);
-}
-
-// Reads `text` into a new T and returns it; `text` must already be in the
-// library's output form (members sorted, no blanks) for round-trip checks.
-template <class T>
-std::shared_ptr<T> readNew(const std::string& text)
-{
-    auto v = parse(text);
-    auto m = std::make_shared<T>();
-    m->fromJson(v);
-    return m;
-}
-
-// Names of the parts of a body, in the order they were added.
-std::vector<std::string> partNames(const std::shared_ptr<MultipartFormData>& body)
-{
-    std::ostringstream out;
-    body->writeTo(out);
-    std::vector<std::string> names;
-    const std::string text = out.str();
-    const std::string tag = "name=\"";
-    for (auto pos = text.find(tag); pos != std::string::npos; pos = text.find(tag, pos)) {
-        pos += tag.size();
-        names.push_back(text.substr(pos, text.find('"', pos) - pos));
-    }
-    return names;
-}
+// Texts read with readNew for round-trip checks are in the library's output
+// form (members sorted, no blanks).
 
 // A snapshot as the service reports it, with two status messages.
 const char* const kSnapshotReply =

@@ -32,19 +32,13 @@
 #include <string>
 #include <vector>
 
+#include "ModelTestSupport.h"
+
 using namespace io::swagger::client::model;
+using pemblor::test::readNew;
 using web::json::value;
 
 namespace {
-
-template <class T>
-std::shared_ptr<T> readNew(const std::string& text)
-{
-    auto model = std::make_shared<T>();
-    value v = value::parse(text);
-    std::static_pointer_cast<ModelBase>(model)->fromJson(v);
-    return model;
-}
 
 // A body that remembers the names of the parts in the order they were added.
 class RecordingBody : public MultipartFormData

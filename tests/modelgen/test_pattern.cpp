@@ -12,31 +12,16 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include "../model/ModelTestSupport.h"
 
 using namespace io::swagger::client::model;
+using pemblor::test::parse;
+using pemblor::test::partNames;
 using web::json::value;
 
 namespace {
 
 std::string text(const value& v) { return v.serialize(); }
-
-value parse(const std::string& s) { return value::parse(s); }
-
-std::vector<std::string> partNames(const MultipartFormData& body)
-{
-    // The body's parts in order, read back from its written form.
-    std::ostringstream out;
-    const_cast<MultipartFormData&>(body).writeTo(out);
-    std::vector<std::string> names;
-    const std::string s = out.str();
-    const std::string marker = "; name=\"";
-    for (size_t at = s.find(marker); at != std::string::npos; at = s.find(marker, at + 1)) {
-        size_t start = at + marker.size();
-        names.push_back(s.substr(start, s.find('"', start) - start));
-    }
-    return names;
-}
 
 std::shared_ptr<Pattern_child> child(const std::string& kind, const std::string& label = "")
 {
