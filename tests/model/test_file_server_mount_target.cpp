@@ -114,6 +114,9 @@ struct StatusCase {
     bool statusSet;
 };
 
+// Names the case by its reply, so that test names stay the same between builds.
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.reply; }
+
 class SingleReadStatus : public ::testing::TestWithParam<StatusCase> {};
 
 TEST_P(SingleReadStatus, FlagFollowsNonNullStatus)
