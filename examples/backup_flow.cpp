@@ -61,8 +61,7 @@ const char* const kNewSnapshot = "5a7e0000-aaaa-4bbb-8ccc-000000000002";
 const char* const kDiff = "d1ff0000-aaaa-4bbb-8ccc-000000000001";
 
 void read_file_server(FakeFileService& service, CurlClient& client, Flow& flow) {
-  service.reply("GET", FakeFileService::api("/file_servers"),
-                Reply::json(200, R"({
+  service.reply("GET", FakeFileService::api("/file_servers"), Reply::json(200, R"({
       "api_version": "3.0",
       "metadata": {"kind": "file_server", "uuid": "9a1d4e0c-5b7f-4c2e-8f10-3d2b6a7c9e01"},
       "spec": {"name": "fs-east-01", "resources": {"version": "4.2.1"}},
@@ -77,8 +76,7 @@ void read_file_server(FakeFileService& service, CurlClient& client, Flow& flow) 
 }
 
 void list_mount_targets(FakeFileService& service, CurlClient& client, Flow& flow) {
-  service.reply("POST", FakeFileService::api("/mount_targets/list"),
-                Reply::json(200, R"({
+  service.reply("POST", FakeFileService::api("/mount_targets/list"), Reply::json(200, R"({
       "api_version": "3.0",
       "metadata": {"kind": "mount_target", "offset": 0, "length": 20, "total_matches": 2},
       "entities": [
@@ -130,12 +128,12 @@ void register_partner_server(FakeFileService& service, CurlClient& client, Flow&
   service.reply("POST", FakeFileService::api("/partner_servers/list"),
                 Reply::json(200, R"({"api_version": "3.0", "entities": [],
                                      "metadata": {"kind": "partner_server", "total_matches": 0}})"));
-  service.reply("POST", FakeFileService::api("/partner_servers"),
-                Reply::json(202, intent_reply("partner_server", kPartnerServer, "backup-east",
-                                              "PENDING")));
-  service.reply("GET", FakeFileService::api(std::string("/partner_servers/") + kPartnerServer),
-                Reply::json(200, intent_reply("partner_server", kPartnerServer, "backup-east",
-                                              "COMPLETE")));
+  service.reply(
+      "POST", FakeFileService::api("/partner_servers"),
+      Reply::json(202, intent_reply("partner_server", kPartnerServer, "backup-east", "PENDING")));
+  service.reply(
+      "GET", FakeFileService::api(std::string("/partner_servers/") + kPartnerServer),
+      Reply::json(200, intent_reply("partner_server", kPartnerServer, "backup-east", "COMPLETE")));
 
   const std::string server_type = "NAS";
   const Pairs ipv4_access = {{"10.20.0.5", "READ_WRITE"}};
@@ -207,7 +205,8 @@ void find_previous_snapshot(FakeFileService& service, CurlClient& client, Flow& 
 
 void take_snapshot(FakeFileService& service, CurlClient& client, Flow& flow) {
   const std::string reply = std::string(R"({"api_version": "3.0",
-      "metadata": {"kind": "mount_target_snapshot", "uuid": ")") + kNewSnapshot + R"("},
+      "metadata": {"kind": "mount_target_snapshot", "uuid": ")") +
+                            kNewSnapshot + R"("},
       "status": {"state": "STATE", "name": "backup-2", "resources": {"mount_target_uuid": "mt"}}})";
   auto with_state = [&reply](const std::string& state) {
     std::string text = reply;
@@ -221,8 +220,8 @@ void take_snapshot(FakeFileService& service, CurlClient& client, Flow& flow) {
   service.reply("GET", FakeFileService::api(std::string("/mount_target_snapshots/") + kNewSnapshot),
                 Reply::json(200, with_state("COMPLETE")));
 
-  flow.snapshot_uuid =
-      client.create_mount_target_snapshot(flow.mount_target_uuid, "backup-2", "nightly backup", true);
+  flow.snapshot_uuid = client.create_mount_target_snapshot(flow.mount_target_uuid, "backup-2",
+                                                           "nightly backup", true);
   std::cout << "Snapshot taken: " << flow.snapshot_uuid << "\n";
 }
 
@@ -263,8 +262,9 @@ void list_changed_files(FakeFileService& service, CurlClient& client, Flow& flow
 void drop_previous_snapshot(FakeFileService& service, CurlClient& client, Flow& flow) {
   const std::string path = std::string("/mount_target_snapshots/") + flow.previous_snapshot_uuid;
   service.reply("DELETE", FakeFileService::api(path), Reply::json(202, "{}"));
-  service.reply("GET", FakeFileService::api(path),
-                Reply::json(404, R"({"message_list": [{"reason": "NOT_FOUND", "message": "gone"}]})"));
+  service.reply(
+      "GET", FakeFileService::api(path),
+      Reply::json(404, R"({"message_list": [{"reason": "NOT_FOUND", "message": "gone"}]})"));
 
   client.delete_mount_target_snapshot(flow.previous_snapshot_uuid, true);
   std::cout << "Previous snapshot deleted\n";

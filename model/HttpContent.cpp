@@ -31,21 +31,18 @@ std::shared_ptr<std::istream> HttpContent::getData() { return m_Data; }
 
 void HttpContent::setData(std::shared_ptr<std::istream> value) { m_Data = std::move(value); }
 
-void HttpContent::writeTo(std::ostream& stream)
-{
-    if (!m_Data)
-    {
-        return;
-    }
-    // A stream read to its end before has eofbit set; clear it so the seek works.
-    m_Data->clear();
-    m_Data->seekg(0, std::ios_base::beg);
-    // Inserting an empty stream buffer would set failbit on the target.
-    if (m_Data->rdbuf()->sgetc() == std::char_traits<char>::eof())
-    {
-        return;
-    }
-    stream << m_Data->rdbuf();
+void HttpContent::writeTo(std::ostream& stream) {
+  if (!m_Data) {
+    return;
+  }
+  // A stream read to its end before has eofbit set; clear it so the seek works.
+  m_Data->clear();
+  m_Data->seekg(0, std::ios_base::beg);
+  // Inserting an empty stream buffer would set failbit on the target.
+  if (m_Data->rdbuf()->sgetc() == std::char_traits<char>::eof()) {
+    return;
+  }
+  stream << m_Data->rdbuf();
 }
 
 }  // namespace model

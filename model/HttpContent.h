@@ -15,37 +15,36 @@ namespace model {
 
 // One part of a form-data body: its header values and a stream with its data.
 // The data stream is shared with every copy of the part.
-class PEMBLOR_API HttpContent
-{
-public:
-    HttpContent();
-    virtual ~HttpContent();
+class PEMBLOR_API HttpContent {
+ public:
+  HttpContent();
+  virtual ~HttpContent();
 
-    virtual std::string getContentDisposition();
-    virtual void setContentDisposition(const std::string& value);
+  virtual std::string getContentDisposition();
+  virtual void setContentDisposition(const std::string& value);
 
-    virtual std::string getName();
-    virtual void setName(const std::string& value);
+  virtual std::string getName();
+  virtual void setName(const std::string& value);
 
-    virtual std::string getFileName();
-    virtual void setFileName(const std::string& value);
+  virtual std::string getFileName();
+  virtual void setFileName(const std::string& value);
 
-    virtual std::string getContentType();
-    virtual void setContentType(const std::string& value);
+  virtual std::string getContentType();
+  virtual void setContentType(const std::string& value);
 
-    virtual std::shared_ptr<std::istream> getData();
-    virtual void setData(std::shared_ptr<std::istream> value);
+  virtual std::shared_ptr<std::istream> getData();
+  virtual void setData(std::shared_ptr<std::istream> value);
 
-    // Copies the whole data stream, from its start, to the target. Without
-    // data (or with empty data) nothing is written and the target stays usable.
-    virtual void writeTo(std::ostream& stream);
+  // Copies the whole data stream, from its start, to the target. Without
+  // data (or with empty data) nothing is written and the target stays usable.
+  virtual void writeTo(std::ostream& stream);
 
-protected:
-    std::string m_ContentDisposition;
-    std::string m_Name;
-    std::string m_FileName;
-    std::string m_ContentType;
-    std::shared_ptr<std::istream> m_Data;
+ protected:
+  std::string m_ContentDisposition;
+  std::string m_Name;
+  std::string m_FileName;
+  std::string m_ContentType;
+  std::shared_ptr<std::istream> m_Data;
 };
 
 }  // namespace model

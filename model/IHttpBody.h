@@ -11,13 +11,12 @@ namespace client {
 namespace model {
 
 // A request body that writes itself to an output stream.
-class PEMBLOR_API IHttpBody
-{
-public:
-    IHttpBody() = default;
-    virtual ~IHttpBody();
+class PEMBLOR_API IHttpBody {
+ public:
+  IHttpBody() = default;
+  virtual ~IHttpBody();
 
-    virtual void writeTo(std::ostream& stream) = 0;
+  virtual void writeTo(std::ostream& stream) = 0;
 };
 
 }  // namespace model

@@ -17,91 +17,80 @@ namespace {
 const char Base64Chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 const char Base64PadChar = '=';
 
-std::shared_ptr<std::istream> textStream(const std::string& text)
-{
-    return std::make_shared<std::stringstream>(text, std::ios_base::in | std::ios_base::out);
+std::shared_ptr<std::istream> textStream(const std::string& text) {
+  return std::make_shared<std::stringstream>(text, std::ios_base::in | std::ios_base::out);
 }
 
 std::shared_ptr<HttpContent> newPart(const std::string& name, const std::string& text,
-                                     const std::string& contentType)
-{
-    auto content = std::make_shared<HttpContent>();
-    content->setName(name);
-    content->setContentDisposition("form-data");
-    content->setContentType(contentType);
-    content->setData(textStream(text));
-    return content;
+                                     const std::string& contentType) {
+  auto content = std::make_shared<HttpContent>();
+  content->setName(name);
+  content->setContentDisposition("form-data");
+  content->setContentType(contentType);
+  content->setData(textStream(text));
+  return content;
 }
 
 // The whole stream from its start. A stream that cannot seek gives what is
 // left from its current position.
-std::string readAll(std::istream& stream)
-{
-    stream.clear();
-    stream.seekg(0, std::ios_base::beg);
-    stream.clear();
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+std::string readAll(std::istream& stream) {
+  stream.clear();
+  stream.seekg(0, std::ios_base::beg);
+  stream.clear();
+  return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
 }
 
 // Length of a stream, or -1 when its end cannot be measured. Leaves the read
 // position at the start when it can.
-std::streamoff measure(std::istream& stream)
-{
-    stream.clear();
-    stream.seekg(0, std::ios_base::end);
-    const std::streamoff length = stream.fail() ? -1 : static_cast<std::streamoff>(stream.tellg());
-    stream.clear();
-    stream.seekg(0, std::ios_base::beg);
-    stream.clear();
-    return length;
+std::streamoff measure(std::istream& stream) {
+  stream.clear();
+  stream.seekg(0, std::ios_base::end);
+  const std::streamoff length = stream.fail() ? -1 : static_cast<std::streamoff>(stream.tellg());
+  stream.clear();
+  stream.seekg(0, std::ios_base::beg);
+  stream.clear();
+  return length;
 }
 
 template <class T>
-T extractNumber(const std::string& text)
-{
-    std::istringstream stream(text);
-    T value = 0;
-    stream >> value;
-    return value;
+T extractNumber(const std::string& text) {
+  std::istringstream stream(text);
+  T value = 0;
+  stream >> value;
+  return value;
 }
 
-int base64Value(char c)
-{
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
+int base64Value(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
 }
 
 // A whole number of the JSON value, cut toward zero, when it lies in
 // [min, max]; otherwise raises instead of wrapping.
 template <class T>
-T integerFromJson(const web::json::value& value, const char* outOfRange)
-{
-    const web::json::number& number = value.as_number();
-    if (number.is_integral())
-    {
-        if (number.is_int64())
-        {
-            const int64_t whole = number.to_int64();
-            if (whole >= static_cast<int64_t>(std::numeric_limits<T>::min()) &&
-                whole <= static_cast<int64_t>(std::numeric_limits<T>::max()))
-            {
-                return static_cast<T>(whole);
-            }
-        }
-        throw web::json::json_exception(outOfRange);
-    }
-    const double whole = std::trunc(number.to_double());
-    // -2^(bits-1) is exact as a double, and so is its negation, the first value out of range.
-    const double lowest = static_cast<double>(std::numeric_limits<T>::min());
-    if (whole >= lowest && whole < -lowest)
-    {
+T integerFromJson(const web::json::value& value, const char* outOfRange) {
+  const web::json::number& number = value.as_number();
+  if (number.is_integral()) {
+    if (number.is_int64()) {
+      const int64_t whole = number.to_int64();
+      if (whole >= static_cast<int64_t>(std::numeric_limits<T>::min()) &&
+          whole <= static_cast<int64_t>(std::numeric_limits<T>::max())) {
         return static_cast<T>(whole);
+      }
     }
     throw web::json::json_exception(outOfRange);
+  }
+  const double whole = std::trunc(number.to_double());
+  // -2^(bits-1) is exact as a double, and so is its negation, the first value out of range.
+  const double lowest = static_cast<double>(std::numeric_limits<T>::min());
+  if (whole >= lowest && whole < -lowest) {
+    return static_cast<T>(whole);
+  }
+  throw web::json::json_exception(outOfRange);
 }
 
 }  // namespace
@@ -110,11 +99,12 @@ ModelBase::~ModelBase() = default;
 
 // To JSON.
 
-web::json::value ModelBase::toJson(const std::string& value) { return web::json::value::string(value); }
+web::json::value ModelBase::toJson(const std::string& value) {
+  return web::json::value::string(value);
+}
 
-web::json::value ModelBase::toJson(const utility::datetime& value)
-{
-    return web::json::value::string(value.to_string(utility::datetime::ISO_8601));
+web::json::value ModelBase::toJson(const utility::datetime& value) {
+  return web::json::value::string(value.to_string(utility::datetime::ISO_8601));
 }
 
 web::json::value ModelBase::toJson(int32_t value) { return web::json::value::number(value); }
@@ -125,313 +115,267 @@ web::json::value ModelBase::toJson(double value) { return web::json::value::numb
 
 web::json::value ModelBase::toJson(bool value) { return web::json::value::boolean(value); }
 
-web::json::value ModelBase::toJson(std::shared_ptr<ModelBase> value)
-{
-    if (!value)
-    {
-        return web::json::value::null();
-    }
-    return value->toJson();
+web::json::value ModelBase::toJson(std::shared_ptr<ModelBase> value) {
+  if (!value) {
+    return web::json::value::null();
+  }
+  return value->toJson();
 }
 
-web::json::value ModelBase::toJson(std::shared_ptr<HttpContent> value)
-{
-    web::json::value result = web::json::value::object(false);
-    const bool present = static_cast<bool>(value);
-    result["ContentDisposition"] = toJson(present ? value->getContentDisposition() : std::string());
-    result["ContentType"] = toJson(present ? value->getContentType() : std::string());
-    result["FileName"] = toJson(present ? value->getFileName() : std::string());
-    result["InputStream"] = toJson(toBase64(present ? value->getData() : nullptr));
-    return result;
+web::json::value ModelBase::toJson(std::shared_ptr<HttpContent> value) {
+  web::json::value result = web::json::value::object(false);
+  const bool present = static_cast<bool>(value);
+  result["ContentDisposition"] = toJson(present ? value->getContentDisposition() : std::string());
+  result["ContentType"] = toJson(present ? value->getContentType() : std::string());
+  result["FileName"] = toJson(present ? value->getFileName() : std::string());
+  result["InputStream"] = toJson(toBase64(present ? value->getData() : nullptr));
+  return result;
 }
 
 template <>
-web::json::value ModelBase::toJson<std::string>(const std::vector<std::string>& value)
-{
-    if (value.empty())
-    {
-        return web::json::value::null();
-    }
-    std::vector<web::json::value> elements;
-    elements.reserve(value.size());
-    for (const auto& element : value)
-    {
-        elements.push_back(toJson(element));
-    }
-    return web::json::value::array(std::move(elements));
+web::json::value ModelBase::toJson<std::string>(const std::vector<std::string>& value) {
+  if (value.empty()) {
+    return web::json::value::null();
+  }
+  std::vector<web::json::value> elements;
+  elements.reserve(value.size());
+  for (const auto& element : value) {
+    elements.push_back(toJson(element));
+  }
+  return web::json::value::array(std::move(elements));
 }
 
 // From JSON.
 
-std::string ModelBase::stringFromJson(web::json::value& value)
-{
-    return value.is_string() ? value.as_string() : std::string();
+std::string ModelBase::stringFromJson(web::json::value& value) {
+  return value.is_string() ? value.as_string() : std::string();
 }
 
-int32_t ModelBase::int32_tFromJson(web::json::value& value)
-{
-    return integerFromJson<int32_t>(value, "Number out of range for a 32-bit integer");
+int32_t ModelBase::int32_tFromJson(web::json::value& value) {
+  return integerFromJson<int32_t>(value, "Number out of range for a 32-bit integer");
 }
 
-int64_t ModelBase::int64_tFromJson(web::json::value& value)
-{
-    return integerFromJson<int64_t>(value, "Number out of range for a 64-bit integer");
+int64_t ModelBase::int64_tFromJson(web::json::value& value) {
+  return integerFromJson<int64_t>(value, "Number out of range for a 64-bit integer");
 }
 
-float ModelBase::floatFromJson(web::json::value& value) { return static_cast<float>(value.as_double()); }
+float ModelBase::floatFromJson(web::json::value& value) {
+  return static_cast<float>(value.as_double());
+}
 
 double ModelBase::doubleFromJson(web::json::value& value) { return value.as_double(); }
 
 bool ModelBase::boolFromJson(web::json::value& value) { return value.as_bool(); }
 
-utility::datetime ModelBase::dateFromJson(web::json::value& value)
-{
-    return utility::datetime::from_string(value.as_string(), utility::datetime::ISO_8601);
+utility::datetime ModelBase::dateFromJson(web::json::value& value) {
+  return utility::datetime::from_string(value.as_string(), utility::datetime::ISO_8601);
 }
 
-std::shared_ptr<HttpContent> ModelBase::fileFromJson(web::json::value& value)
-{
-    auto content = std::make_shared<HttpContent>();
-    if (value.has_field("ContentDisposition"))
-    {
-        content->setContentDisposition(stringFromJson(value["ContentDisposition"]));
-    }
-    if (value.has_field("ContentType"))
-    {
-        content->setContentType(stringFromJson(value["ContentType"]));
-    }
-    if (value.has_field("FileName"))
-    {
-        content->setFileName(stringFromJson(value["FileName"]));
-    }
-    if (value.has_field("InputStream"))
-    {
-        content->setData(fromBase64(stringFromJson(value["InputStream"])));
-    }
-    return content;
+std::shared_ptr<HttpContent> ModelBase::fileFromJson(web::json::value& value) {
+  auto content = std::make_shared<HttpContent>();
+  if (value.has_field("ContentDisposition")) {
+    content->setContentDisposition(stringFromJson(value["ContentDisposition"]));
+  }
+  if (value.has_field("ContentType")) {
+    content->setContentType(stringFromJson(value["ContentType"]));
+  }
+  if (value.has_field("FileName")) {
+    content->setFileName(stringFromJson(value["FileName"]));
+  }
+  if (value.has_field("InputStream")) {
+    content->setData(fromBase64(stringFromJson(value["InputStream"])));
+  }
+  return content;
 }
 
 // To a part.
 
-std::shared_ptr<HttpContent> ModelBase::toHttpContent(const std::string& name, const std::string& value,
-                                                      const std::string& contentType)
-{
-    return newPart(name, value, contentType);
+std::shared_ptr<HttpContent> ModelBase::toHttpContent(const std::string& name,
+                                                      const std::string& value,
+                                                      const std::string& contentType) {
+  return newPart(name, value, contentType);
 }
 
-std::shared_ptr<HttpContent> ModelBase::toHttpContent(const std::string& name, const utility::datetime& value,
-                                                      const std::string& contentType)
-{
-    return newPart(name, value.to_string(utility::datetime::ISO_8601), contentType);
+std::shared_ptr<HttpContent> ModelBase::toHttpContent(const std::string& name,
+                                                      const utility::datetime& value,
+                                                      const std::string& contentType) {
+  return newPart(name, value.to_string(utility::datetime::ISO_8601), contentType);
 }
 
-std::shared_ptr<HttpContent> ModelBase::toHttpContent(const std::string& name, const web::json::value& value,
-                                                      const std::string& contentType)
-{
-    return newPart(name, value.serialize(), contentType);
+std::shared_ptr<HttpContent> ModelBase::toHttpContent(const std::string& name,
+                                                      const web::json::value& value,
+                                                      const std::string& contentType) {
+  return newPart(name, value.serialize(), contentType);
 }
 
 std::shared_ptr<HttpContent> ModelBase::toHttpContent(const std::string& name, int32_t value,
-                                                      const std::string& contentType)
-{
-    return newPart(name, std::to_string(value), contentType);
+                                                      const std::string& contentType) {
+  return newPart(name, std::to_string(value), contentType);
 }
 
 std::shared_ptr<HttpContent> ModelBase::toHttpContent(const std::string& name, int64_t value,
-                                                      const std::string& contentType)
-{
-    return newPart(name, std::to_string(value), contentType);
+                                                      const std::string& contentType) {
+  return newPart(name, std::to_string(value), contentType);
 }
 
 std::shared_ptr<HttpContent> ModelBase::toHttpContent(const std::string& name, double value,
-                                                      const std::string& contentType)
-{
-    std::ostringstream text;
-    text << value;
-    return newPart(name, text.str(), contentType);
+                                                      const std::string& contentType) {
+  std::ostringstream text;
+  text << value;
+  return newPart(name, text.str(), contentType);
 }
 
-std::shared_ptr<HttpContent> ModelBase::toHttpContent(const std::string& name, std::shared_ptr<HttpContent> value)
-{
-    auto content = std::make_shared<HttpContent>();
-    content->setName(name);
-    if (value)
-    {
-        content->setContentDisposition(value->getContentDisposition());
-        content->setContentType(value->getContentType());
-        content->setData(value->getData());
-        content->setFileName(value->getFileName());
-    }
-    return content;
+std::shared_ptr<HttpContent> ModelBase::toHttpContent(const std::string& name,
+                                                      std::shared_ptr<HttpContent> value) {
+  auto content = std::make_shared<HttpContent>();
+  content->setName(name);
+  if (value) {
+    content->setContentDisposition(value->getContentDisposition());
+    content->setContentType(value->getContentType());
+    content->setData(value->getData());
+    content->setFileName(value->getFileName());
+  }
+  return content;
 }
 
 // From a part.
 
-std::string ModelBase::stringFromHttpContent(std::shared_ptr<HttpContent> value)
-{
-    if (!value)
-    {
-        return std::string();
-    }
-    std::shared_ptr<std::istream> data = value->getData();
-    if (!data)
-    {
-        return std::string();
-    }
-    return readAll(*data);
+std::string ModelBase::stringFromHttpContent(std::shared_ptr<HttpContent> value) {
+  if (!value) {
+    return std::string();
+  }
+  std::shared_ptr<std::istream> data = value->getData();
+  if (!data) {
+    return std::string();
+  }
+  return readAll(*data);
 }
 
-int32_t ModelBase::int32_tFromHttpContent(std::shared_ptr<HttpContent> value)
-{
-    return extractNumber<int32_t>(stringFromHttpContent(std::move(value)));
+int32_t ModelBase::int32_tFromHttpContent(std::shared_ptr<HttpContent> value) {
+  return extractNumber<int32_t>(stringFromHttpContent(std::move(value)));
 }
 
-int64_t ModelBase::int64_tFromHttpContent(std::shared_ptr<HttpContent> value)
-{
-    return extractNumber<int64_t>(stringFromHttpContent(std::move(value)));
+int64_t ModelBase::int64_tFromHttpContent(std::shared_ptr<HttpContent> value) {
+  return extractNumber<int64_t>(stringFromHttpContent(std::move(value)));
 }
 
-float ModelBase::floatFromHttpContent(std::shared_ptr<HttpContent> value)
-{
-    return extractNumber<float>(stringFromHttpContent(std::move(value)));
+float ModelBase::floatFromHttpContent(std::shared_ptr<HttpContent> value) {
+  return extractNumber<float>(stringFromHttpContent(std::move(value)));
 }
 
-double ModelBase::doubleFromHttpContent(std::shared_ptr<HttpContent> value)
-{
-    return extractNumber<double>(stringFromHttpContent(std::move(value)));
+double ModelBase::doubleFromHttpContent(std::shared_ptr<HttpContent> value) {
+  return extractNumber<double>(stringFromHttpContent(std::move(value)));
 }
 
-bool ModelBase::boolFromHttpContent(std::shared_ptr<HttpContent> value)
-{
-    const std::string text = stringFromHttpContent(std::move(value));
-    std::istringstream words(text);
-    std::string word;
-    words >> word;
-    for (char& c : word)
-    {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    if (word == "true")
-    {
-        return true;
-    }
-    if (word == "false")
-    {
-        return false;
-    }
-    // Numeric form: 0 is false, any other number true, no number false.
-    std::istringstream number(text);
-    bool result = false;
-    number >> result;
-    return result;
+bool ModelBase::boolFromHttpContent(std::shared_ptr<HttpContent> value) {
+  const std::string text = stringFromHttpContent(std::move(value));
+  std::istringstream words(text);
+  std::string word;
+  words >> word;
+  for (char& c : word) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  if (word == "true") {
+    return true;
+  }
+  if (word == "false") {
+    return false;
+  }
+  // Numeric form: 0 is false, any other number true, no number false.
+  std::istringstream number(text);
+  bool result = false;
+  number >> result;
+  return result;
 }
 
-utility::datetime ModelBase::dateFromHttpContent(std::shared_ptr<HttpContent> value)
-{
-    return utility::datetime::from_string(stringFromHttpContent(std::move(value)), utility::datetime::ISO_8601);
+utility::datetime ModelBase::dateFromHttpContent(std::shared_ptr<HttpContent> value) {
+  return utility::datetime::from_string(stringFromHttpContent(std::move(value)),
+                                        utility::datetime::ISO_8601);
 }
 
-web::json::value ModelBase::valueFromHttpContent(std::shared_ptr<HttpContent> value)
-{
-    return web::json::value::parse(stringFromHttpContent(std::move(value)));
+web::json::value ModelBase::valueFromHttpContent(std::shared_ptr<HttpContent> value) {
+  return web::json::value::parse(stringFromHttpContent(std::move(value)));
 }
 
 // Base64.
 
 std::string ModelBase::toBase64(std::string value) { return toBase64(textStream(value)); }
 
-std::string ModelBase::toBase64(std::shared_ptr<std::istream> value)
-{
-    if (!value)
-    {
-        return std::string();
+std::string ModelBase::toBase64(std::shared_ptr<std::istream> value) {
+  if (!value) {
+    return std::string();
+  }
+  std::string result;
+  const std::streamoff length = measure(*value);
+  if (length > 0) {
+    result.reserve(static_cast<size_t>(4 * ((length + 2) / 3)));
+  }
+  std::istreambuf_iterator<char> in(*value);
+  const std::istreambuf_iterator<char> end;
+  unsigned char bytes[3];
+  for (;;) {
+    int count = 0;
+    while (count < 3 && in != end) {
+      bytes[count++] = static_cast<unsigned char>(*in);
+      ++in;
     }
-    std::string result;
-    const std::streamoff length = measure(*value);
-    if (length > 0)
-    {
-        result.reserve(static_cast<size_t>(4 * ((length + 2) / 3)));
+    if (count == 0) {
+      break;
     }
-    std::istreambuf_iterator<char> in(*value);
-    const std::istreambuf_iterator<char> end;
-    unsigned char bytes[3];
-    for (;;)
-    {
-        int count = 0;
-        while (count < 3 && in != end)
-        {
-            bytes[count++] = static_cast<unsigned char>(*in);
-            ++in;
-        }
-        if (count == 0)
-        {
-            break;
-        }
-        const uint32_t group = (static_cast<uint32_t>(bytes[0]) << 16) |
-                               (count > 1 ? static_cast<uint32_t>(bytes[1]) << 8 : 0) |
-                               (count > 2 ? static_cast<uint32_t>(bytes[2]) : 0);
-        result += Base64Chars[(group >> 18) & 0x3F];
-        result += Base64Chars[(group >> 12) & 0x3F];
-        result += count > 1 ? Base64Chars[(group >> 6) & 0x3F] : Base64PadChar;
-        result += count > 2 ? Base64Chars[group & 0x3F] : Base64PadChar;
-        if (count < 3)
-        {
-            break;
-        }
+    const uint32_t group = (static_cast<uint32_t>(bytes[0]) << 16) |
+                           (count > 1 ? static_cast<uint32_t>(bytes[1]) << 8 : 0) |
+                           (count > 2 ? static_cast<uint32_t>(bytes[2]) : 0);
+    result += Base64Chars[(group >> 18) & 0x3F];
+    result += Base64Chars[(group >> 12) & 0x3F];
+    result += count > 1 ? Base64Chars[(group >> 6) & 0x3F] : Base64PadChar;
+    result += count > 2 ? Base64Chars[group & 0x3F] : Base64PadChar;
+    if (count < 3) {
+      break;
     }
-    return result;
+  }
+  return result;
 }
 
-std::shared_ptr<std::istream> ModelBase::fromBase64(const std::string& encoded)
-{
-    auto result = std::make_shared<std::stringstream>(std::ios_base::in | std::ios_base::out);
-    const size_t length = encoded.size();
-    // "=" may only end the final four-character group, after at least two
-    // data characters: "xy==" or "xyz=".
-    size_t dataLength = length;
-    while (dataLength > 0 && encoded[dataLength - 1] == Base64PadChar)
-    {
-        --dataLength;
+std::shared_ptr<std::istream> ModelBase::fromBase64(const std::string& encoded) {
+  auto result = std::make_shared<std::stringstream>(std::ios_base::in | std::ios_base::out);
+  const size_t length = encoded.size();
+  // "=" may only end the final four-character group, after at least two
+  // data characters: "xy==" or "xyz=".
+  size_t dataLength = length;
+  while (dataLength > 0 && encoded[dataLength - 1] == Base64PadChar) {
+    --dataLength;
+  }
+  for (size_t i = 0; i < dataLength; ++i) {
+    if (encoded[i] == Base64PadChar) {
+      throw web::json::json_exception("Invalid Padding in Base 64!");
     }
-    for (size_t i = 0; i < dataLength; ++i)
-    {
-        if (encoded[i] == Base64PadChar)
-        {
-            throw web::json::json_exception("Invalid Padding in Base 64!");
-        }
-        if (base64Value(encoded[i]) < 0)
-        {
-            throw web::json::json_exception("Non-Valid Character in Base 64!");
-        }
+    if (base64Value(encoded[i]) < 0) {
+      throw web::json::json_exception("Non-Valid Character in Base 64!");
     }
-    const size_t padding = length - dataLength;
-    if (padding > 0 && (padding > 2 || length % 4 != 0))
-    {
-        throw web::json::json_exception("Invalid Padding in Base 64!");
+  }
+  const size_t padding = length - dataLength;
+  if (padding > 0 && (padding > 2 || length % 4 != 0)) {
+    throw web::json::json_exception("Invalid Padding in Base 64!");
+  }
+  if (length % 4 != 0) {
+    // A group cut short by the end of the text.
+    throw web::json::json_exception("Non-Valid Character in Base 64!");
+  }
+  for (size_t i = 0; i < dataLength; i += 4) {
+    const size_t inGroup = std::min<size_t>(4, dataLength - i);
+    uint32_t group = 0;
+    for (size_t j = 0; j < 4; ++j) {
+      group <<= 6;
+      if (j < inGroup) {
+        group |= static_cast<uint32_t>(base64Value(encoded[i + j]));
+      }
     }
-    if (length % 4 != 0)
-    {
-        // A group cut short by the end of the text.
-        throw web::json::json_exception("Non-Valid Character in Base 64!");
-    }
-    for (size_t i = 0; i < dataLength; i += 4)
-    {
-        const size_t inGroup = std::min<size_t>(4, dataLength - i);
-        uint32_t group = 0;
-        for (size_t j = 0; j < 4; ++j)
-        {
-            group <<= 6;
-            if (j < inGroup)
-            {
-                group |= static_cast<uint32_t>(base64Value(encoded[i + j]));
-            }
-        }
-        const char bytes[3] = {static_cast<char>((group >> 16) & 0xFF), static_cast<char>((group >> 8) & 0xFF),
-                               static_cast<char>(group & 0xFF)};
-        result->write(bytes, static_cast<std::streamsize>(inGroup - 1));
-    }
-    result->seekg(0, std::ios_base::beg);
-    return result;
+    const char bytes[3] = {static_cast<char>((group >> 16) & 0xFF),
+                           static_cast<char>((group >> 8) & 0xFF), static_cast<char>(group & 0xFF)};
+    result->write(bytes, static_cast<std::streamsize>(inGroup - 1));
+  }
+  result->seekg(0, std::ios_base::beg);
+  return result;
 }
 
 }  // namespace model

@@ -21,75 +21,80 @@ namespace model {
 
 // Root of every model class. Holds no data; the statics convert one value at a
 // time between C++ values, JSON values, form-data parts and Base64 text.
-class PEMBLOR_API ModelBase
-{
-public:
-    ModelBase() = default;
-    virtual ~ModelBase();
+class PEMBLOR_API ModelBase {
+ public:
+  ModelBase() = default;
+  virtual ~ModelBase();
 
-    virtual void validate() = 0;
+  virtual void validate() = 0;
 
-    virtual web::json::value toJson() const = 0;
-    virtual void fromJson(web::json::value& json) = 0;
+  virtual web::json::value toJson() const = 0;
+  virtual void fromJson(web::json::value& json) = 0;
 
-    virtual void toMultipart(std::shared_ptr<MultipartFormData> multipart, const std::string& namePrefix) const = 0;
-    virtual void fromMultiPart(std::shared_ptr<MultipartFormData> multipart, const std::string& namePrefix) = 0;
+  virtual void toMultipart(std::shared_ptr<MultipartFormData> multipart,
+                           const std::string& namePrefix) const = 0;
+  virtual void fromMultiPart(std::shared_ptr<MultipartFormData> multipart,
+                             const std::string& namePrefix) = 0;
 
-    // To JSON.
-    static web::json::value toJson(const std::string& value);
-    static web::json::value toJson(const utility::datetime& value);
-    static web::json::value toJson(int32_t value);
-    static web::json::value toJson(int64_t value);
-    static web::json::value toJson(double value);
-    static web::json::value toJson(bool value);
-    // Null for an empty pointer, else the model's own toJson().
-    static web::json::value toJson(std::shared_ptr<ModelBase> value);
-    // The JSON object of a file part, its data as Base64 text.
-    static web::json::value toJson(std::shared_ptr<HttpContent> value);
-    // Only the std::string instance exists: null for an empty list, else an array.
-    template <class T>
-    static web::json::value toJson(const std::vector<T>& value);
+  // To JSON.
+  static web::json::value toJson(const std::string& value);
+  static web::json::value toJson(const utility::datetime& value);
+  static web::json::value toJson(int32_t value);
+  static web::json::value toJson(int64_t value);
+  static web::json::value toJson(double value);
+  static web::json::value toJson(bool value);
+  // Null for an empty pointer, else the model's own toJson().
+  static web::json::value toJson(std::shared_ptr<ModelBase> value);
+  // The JSON object of a file part, its data as Base64 text.
+  static web::json::value toJson(std::shared_ptr<HttpContent> value);
+  // Only the std::string instance exists: null for an empty list, else an array.
+  template <class T>
+  static web::json::value toJson(const std::vector<T>& value);
 
-    // From JSON. Wrong kinds raise web::json::json_exception, except for strings.
-    static std::string stringFromJson(web::json::value& value);
-    static int32_t int32_tFromJson(web::json::value& value);
-    static int64_t int64_tFromJson(web::json::value& value);
-    static float floatFromJson(web::json::value& value);
-    static double doubleFromJson(web::json::value& value);
-    static bool boolFromJson(web::json::value& value);
-    static utility::datetime dateFromJson(web::json::value& value);
-    static std::shared_ptr<HttpContent> fileFromJson(web::json::value& value);
+  // From JSON. Wrong kinds raise web::json::json_exception, except for strings.
+  static std::string stringFromJson(web::json::value& value);
+  static int32_t int32_tFromJson(web::json::value& value);
+  static int64_t int64_tFromJson(web::json::value& value);
+  static float floatFromJson(web::json::value& value);
+  static double doubleFromJson(web::json::value& value);
+  static bool boolFromJson(web::json::value& value);
+  static utility::datetime dateFromJson(web::json::value& value);
+  static std::shared_ptr<HttpContent> fileFromJson(web::json::value& value);
 
-    // To a form-data part holding the value's text.
-    static std::shared_ptr<HttpContent> toHttpContent(const std::string& name, const std::string& value,
-                                                      const std::string& contentType);
-    static std::shared_ptr<HttpContent> toHttpContent(const std::string& name, const utility::datetime& value,
-                                                      const std::string& contentType);
-    static std::shared_ptr<HttpContent> toHttpContent(const std::string& name, const web::json::value& value,
-                                                      const std::string& contentType);
-    static std::shared_ptr<HttpContent> toHttpContent(const std::string& name, int32_t value,
-                                                      const std::string& contentType);
-    static std::shared_ptr<HttpContent> toHttpContent(const std::string& name, int64_t value,
-                                                      const std::string& contentType);
-    static std::shared_ptr<HttpContent> toHttpContent(const std::string& name, double value,
-                                                      const std::string& contentType);
-    // A copy of the part under a new name; the data stream is shared.
-    static std::shared_ptr<HttpContent> toHttpContent(const std::string& name, std::shared_ptr<HttpContent> value);
+  // To a form-data part holding the value's text.
+  static std::shared_ptr<HttpContent> toHttpContent(const std::string& name,
+                                                    const std::string& value,
+                                                    const std::string& contentType);
+  static std::shared_ptr<HttpContent> toHttpContent(const std::string& name,
+                                                    const utility::datetime& value,
+                                                    const std::string& contentType);
+  static std::shared_ptr<HttpContent> toHttpContent(const std::string& name,
+                                                    const web::json::value& value,
+                                                    const std::string& contentType);
+  static std::shared_ptr<HttpContent> toHttpContent(const std::string& name, int32_t value,
+                                                    const std::string& contentType);
+  static std::shared_ptr<HttpContent> toHttpContent(const std::string& name, int64_t value,
+                                                    const std::string& contentType);
+  static std::shared_ptr<HttpContent> toHttpContent(const std::string& name, double value,
+                                                    const std::string& contentType);
+  // A copy of the part under a new name; the data stream is shared.
+  static std::shared_ptr<HttpContent> toHttpContent(const std::string& name,
+                                                    std::shared_ptr<HttpContent> value);
 
-    // From a form-data part. A missing part or data stream reads as empty text.
-    static std::string stringFromHttpContent(std::shared_ptr<HttpContent> value);
-    static int32_t int32_tFromHttpContent(std::shared_ptr<HttpContent> value);
-    static int64_t int64_tFromHttpContent(std::shared_ptr<HttpContent> value);
-    static float floatFromHttpContent(std::shared_ptr<HttpContent> value);
-    static double doubleFromHttpContent(std::shared_ptr<HttpContent> value);
-    static bool boolFromHttpContent(std::shared_ptr<HttpContent> value);
-    static utility::datetime dateFromHttpContent(std::shared_ptr<HttpContent> value);
-    static web::json::value valueFromHttpContent(std::shared_ptr<HttpContent> value);
+  // From a form-data part. A missing part or data stream reads as empty text.
+  static std::string stringFromHttpContent(std::shared_ptr<HttpContent> value);
+  static int32_t int32_tFromHttpContent(std::shared_ptr<HttpContent> value);
+  static int64_t int64_tFromHttpContent(std::shared_ptr<HttpContent> value);
+  static float floatFromHttpContent(std::shared_ptr<HttpContent> value);
+  static double doubleFromHttpContent(std::shared_ptr<HttpContent> value);
+  static bool boolFromHttpContent(std::shared_ptr<HttpContent> value);
+  static utility::datetime dateFromHttpContent(std::shared_ptr<HttpContent> value);
+  static web::json::value valueFromHttpContent(std::shared_ptr<HttpContent> value);
 
-    // Base64 (standard alphabet, padded, no line breaks).
-    static std::string toBase64(std::string value);
-    static std::string toBase64(std::shared_ptr<std::istream> value);
-    static std::shared_ptr<std::istream> fromBase64(const std::string& encoded);
+  // Base64 (standard alphabet, padded, no line breaks).
+  static std::string toBase64(std::string value);
+  static std::string toBase64(std::shared_ptr<std::istream> value);
+  static std::shared_ptr<std::istream> fromBase64(const std::string& encoded);
 };
 
 template <>

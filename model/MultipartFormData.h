@@ -18,30 +18,29 @@ namespace model {
 
 // A multipart form-data body: parts in the order added, an index by part name
 // (the part added last under a name wins) and a boundary fixed at construction.
-class PEMBLOR_API MultipartFormData : public IHttpBody
-{
-public:
-    // The boundary is the text of a new random (version 4) UUID.
-    MultipartFormData();
-    // The boundary is used as given.
-    explicit MultipartFormData(const std::string& boundary);
-    ~MultipartFormData() override;
+class PEMBLOR_API MultipartFormData : public IHttpBody {
+ public:
+  // The boundary is the text of a new random (version 4) UUID.
+  MultipartFormData();
+  // The boundary is used as given.
+  explicit MultipartFormData(const std::string& boundary);
+  ~MultipartFormData() override;
 
-    void writeTo(std::ostream& target) override;
-    // An empty pointer is ignored.
-    virtual void add(std::shared_ptr<HttpContent> content);
-    virtual std::string getBoundary();
-    // The part last added under that name, or an empty pointer.
-    virtual std::shared_ptr<HttpContent> getContent(const std::string& name) const;
-    virtual bool hasContent(const std::string& name) const;
+  void writeTo(std::ostream& target) override;
+  // An empty pointer is ignored.
+  virtual void add(std::shared_ptr<HttpContent> content);
+  virtual std::string getBoundary();
+  // The part last added under that name, or an empty pointer.
+  virtual std::shared_ptr<HttpContent> getContent(const std::string& name) const;
+  virtual bool hasContent(const std::string& name) const;
 
-    // True when any part's name starts with the prefix.
-    bool hasContentWithPrefix(const std::string& prefix) const;
+  // True when any part's name starts with the prefix.
+  bool hasContentWithPrefix(const std::string& prefix) const;
 
-protected:
-    std::vector<std::shared_ptr<HttpContent>> m_Contents;
-    std::string m_Boundary;
-    std::map<std::string, std::shared_ptr<HttpContent>> m_ContentLookup;
+ protected:
+  std::vector<std::shared_ptr<HttpContent>> m_Contents;
+  std::string m_Boundary;
+  std::map<std::string, std::shared_ptr<HttpContent>> m_ContentLookup;
 };
 
 }  // namespace model

@@ -13,115 +13,101 @@ web::json::value toValue(int32_t v) { return ModelBase::toJson(v); }
 web::json::value toValue(int64_t v) { return ModelBase::toJson(v); }
 web::json::value toValue(bool v) { return ModelBase::toJson(v); }
 web::json::value toValue(const utility::datetime& v) { return ModelBase::toJson(v); }
-web::json::value toValue(const std::vector<std::string>& v) { return ModelBase::toJson<std::string>(v); }
+web::json::value toValue(const std::vector<std::string>& v) {
+  return ModelBase::toJson<std::string>(v);
+}
 
 void fromValue(web::json::value& v, std::string& out) { out = ModelBase::stringFromJson(v); }
 void fromValue(web::json::value& v, int32_t& out) { out = ModelBase::int32_tFromJson(v); }
 void fromValue(web::json::value& v, int64_t& out) { out = ModelBase::int64_tFromJson(v); }
 void fromValue(web::json::value& v, bool& out) { out = ModelBase::boolFromJson(v); }
 void fromValue(web::json::value& v, utility::datetime& out) { out = ModelBase::dateFromJson(v); }
-void fromValue(web::json::value& v, std::vector<std::string>& out)
-{
-    out.clear();
-    if (!v.is_null()) fromArray(v, out);
+void fromValue(web::json::value& v, std::vector<std::string>& out) {
+  out.clear();
+  if (!v.is_null()) fromArray(v, out);
 }
 
-web::json::value toArray(const std::vector<std::string>& list)
-{
-    std::vector<web::json::value> items;
-    items.reserve(list.size());
-    for (const auto& e : list) items.push_back(ModelBase::toJson(e));
-    return web::json::value::array(std::move(items));
+web::json::value toArray(const std::vector<std::string>& list) {
+  std::vector<web::json::value> items;
+  items.reserve(list.size());
+  for (const auto& e : list) items.push_back(ModelBase::toJson(e));
+  return web::json::value::array(std::move(items));
 }
 
-std::string partPrefix(const std::string& prefix)
-{
-    if (prefix.empty() || prefix.back() == '.') return prefix;
-    return prefix + ".";
+std::string partPrefix(const std::string& prefix) {
+  if (prefix.empty() || prefix.back() == '.') return prefix;
+  return prefix + ".";
 }
 
 namespace {
 // An empty body pointer takes no parts and holds none, like an empty body.
-void add(const Body& body, std::shared_ptr<HttpContent> part)
-{
-    if (body) body->add(std::move(part));
+void add(const Body& body, std::shared_ptr<HttpContent> part) {
+  if (body) body->add(std::move(part));
 }
 
 bool has(const Body& body, const std::string& name) { return body && body->hasContent(name); }
-} // namespace
+}  // namespace
 
-bool hasPartsUnder(const Body& body, const std::string& prefix)
-{
-    return body && body->hasContentWithPrefix(prefix);
-}
-
-void addJsonPart(const Body& body, const std::string& name, const web::json::value& v)
-{
-    add(body, ModelBase::toHttpContent(name, v, std::string("application/json")));
+bool hasPartsUnder(const Body& body, const std::string& prefix) {
+  return body && body->hasContentWithPrefix(prefix);
 }
 
-bool readJsonPart(const Body& body, const std::string& name, web::json::value& out)
-{
-    if (!has(body, name)) return false;
-    out = ModelBase::valueFromHttpContent(body->getContent(name));
-    return true;
+void addJsonPart(const Body& body, const std::string& name, const web::json::value& v) {
+  add(body, ModelBase::toHttpContent(name, v, std::string("application/json")));
 }
 
-void addPart(const Body& body, const std::string& n, const std::string& key, const std::string& v)
-{
-    add(body, ModelBase::toHttpContent(n + key, v, std::string()));
+bool readJsonPart(const Body& body, const std::string& name, web::json::value& out) {
+  if (!has(body, name)) return false;
+  out = ModelBase::valueFromHttpContent(body->getContent(name));
+  return true;
 }
-void addPart(const Body& body, const std::string& n, const std::string& key, int32_t v)
-{
-    add(body, ModelBase::toHttpContent(n + key, v, std::string()));
+
+void addPart(const Body& body, const std::string& n, const std::string& key, const std::string& v) {
+  add(body, ModelBase::toHttpContent(n + key, v, std::string()));
 }
-void addPart(const Body& body, const std::string& n, const std::string& key, int64_t v)
-{
-    add(body, ModelBase::toHttpContent(n + key, v, std::string()));
+void addPart(const Body& body, const std::string& n, const std::string& key, int32_t v) {
+  add(body, ModelBase::toHttpContent(n + key, v, std::string()));
 }
-void addPart(const Body& body, const std::string& n, const std::string& key, bool v)
-{
-    // Booleans travel as "1" or "0".
-    add(body, ModelBase::toHttpContent(n + key, static_cast<int32_t>(v ? 1 : 0), std::string()));
+void addPart(const Body& body, const std::string& n, const std::string& key, int64_t v) {
+  add(body, ModelBase::toHttpContent(n + key, v, std::string()));
 }
-void addPart(const Body& body, const std::string& n, const std::string& key, const utility::datetime& v)
-{
-    add(body, ModelBase::toHttpContent(n + key, v, std::string()));
+void addPart(const Body& body, const std::string& n, const std::string& key, bool v) {
+  // Booleans travel as "1" or "0".
+  add(body, ModelBase::toHttpContent(n + key, static_cast<int32_t>(v ? 1 : 0), std::string()));
+}
+void addPart(const Body& body, const std::string& n, const std::string& key,
+             const utility::datetime& v) {
+  add(body, ModelBase::toHttpContent(n + key, v, std::string()));
 }
 
 namespace {
 template <class V, class Reader>
-bool readScalarPart(const Body& body, const std::string& name, V& out, Reader reader)
-{
-    if (!has(body, name)) return false;
-    out = reader(body->getContent(name));
-    return true;
+bool readScalarPart(const Body& body, const std::string& name, V& out, Reader reader) {
+  if (!has(body, name)) return false;
+  out = reader(body->getContent(name));
+  return true;
 }
-} // namespace
+}  // namespace
 
-bool readPart(const Body& body, const std::string& n, const std::string& key, std::string& out)
-{
-    return readScalarPart(body, n + key, out, &ModelBase::stringFromHttpContent);
+bool readPart(const Body& body, const std::string& n, const std::string& key, std::string& out) {
+  return readScalarPart(body, n + key, out, &ModelBase::stringFromHttpContent);
 }
-bool readPart(const Body& body, const std::string& n, const std::string& key, int32_t& out)
-{
-    return readScalarPart(body, n + key, out, &ModelBase::int32_tFromHttpContent);
+bool readPart(const Body& body, const std::string& n, const std::string& key, int32_t& out) {
+  return readScalarPart(body, n + key, out, &ModelBase::int32_tFromHttpContent);
 }
-bool readPart(const Body& body, const std::string& n, const std::string& key, int64_t& out)
-{
-    return readScalarPart(body, n + key, out, &ModelBase::int64_tFromHttpContent);
+bool readPart(const Body& body, const std::string& n, const std::string& key, int64_t& out) {
+  return readScalarPart(body, n + key, out, &ModelBase::int64_tFromHttpContent);
 }
-bool readPart(const Body& body, const std::string& n, const std::string& key, bool& out)
-{
-    return readScalarPart(body, n + key, out, &ModelBase::boolFromHttpContent);
+bool readPart(const Body& body, const std::string& n, const std::string& key, bool& out) {
+  return readScalarPart(body, n + key, out, &ModelBase::boolFromHttpContent);
 }
-bool readPart(const Body& body, const std::string& n, const std::string& key, utility::datetime& out)
-{
-    return readScalarPart(body, n + key, out, &ModelBase::dateFromHttpContent);
+bool readPart(const Body& body, const std::string& n, const std::string& key,
+              utility::datetime& out) {
+  return readScalarPart(body, n + key, out, &ModelBase::dateFromHttpContent);
 }
 
-} // namespace detail
-} // namespace model
-} // namespace client
-} // namespace swagger
-} // namespace io
+}  // namespace detail
+}  // namespace model
+}  // namespace client
+}  // namespace swagger
+}  // namespace io

@@ -42,9 +42,8 @@ web::json::value toValue(const utility::datetime& v);
 // A string list as a map value: null when empty.
 web::json::value toValue(const std::vector<std::string>& v);
 template <class T>
-web::json::value toValue(const std::shared_ptr<T>& v)
-{
-    return ModelBase::toJson(std::shared_ptr<ModelBase>(v));
+web::json::value toValue(const std::shared_ptr<T>& v) {
+  return ModelBase::toJson(std::shared_ptr<ModelBase>(v));
 }
 
 void fromValue(web::json::value& v, std::string& out);
@@ -56,91 +55,80 @@ void fromValue(web::json::value& v, utility::datetime& out);
 void fromValue(web::json::value& v, std::vector<std::string>& out);
 // A nested model is always read into a new instance; null gives an empty pointer.
 template <class T>
-void fromValue(web::json::value& v, std::shared_ptr<T>& out)
-{
-    if (v.is_null()) {
-        out.reset();
-        return;
-    }
-    auto child = std::make_shared<T>();
-    child->fromJson(v);
-    out = std::move(child);
+void fromValue(web::json::value& v, std::shared_ptr<T>& out) {
+  if (v.is_null()) {
+    out.reset();
+    return;
+  }
+  auto child = std::make_shared<T>();
+  child->fromJson(v);
+  out = std::move(child);
 }
 
 template <class E>
-web::json::value toArray(const std::vector<E>& list)
-{
-    std::vector<web::json::value> items;
-    items.reserve(list.size());
-    for (const auto& e : list) items.push_back(toValue(e));
-    return web::json::value::array(std::move(items));
+web::json::value toArray(const std::vector<E>& list) {
+  std::vector<web::json::value> items;
+  items.reserve(list.size());
+  for (const auto& e : list) items.push_back(toValue(e));
+  return web::json::value::array(std::move(items));
 }
 // A list field, unlike a string list inside a map, is always an array.
 web::json::value toArray(const std::vector<std::string>& list);
 
 template <class V>
-web::json::value toObject(const StringMap<V>& map)
-{
-    web::json::value obj = web::json::value::object(false);
-    for (const auto& entry : map) obj[entry.first] = toValue(entry.second);
-    return obj;
+web::json::value toObject(const StringMap<V>& map) {
+  web::json::value obj = web::json::value::object(false);
+  for (const auto& entry : map) obj[entry.first] = toValue(entry.second);
+  return obj;
 }
 
 template <class E>
-void fromArray(web::json::value& v, std::vector<E>& out)
-{
-    for (auto& item : v.as_array()) {
-        // An element that fails to read is not added.
-        E element{};
-        fromValue(item, element);
-        out.push_back(std::move(element));
-    }
+void fromArray(web::json::value& v, std::vector<E>& out) {
+  for (auto& item : v.as_array()) {
+    // An element that fails to read is not added.
+    E element{};
+    fromValue(item, element);
+    out.push_back(std::move(element));
+  }
 }
 
 template <class V>
-void fromObject(web::json::value& v, StringMap<V>& out)
-{
-    for (auto& member : v.as_object()) {
-        V value{};
-        fromValue(member.second, value);
-        out.emplace(member.first, std::move(value));  // of two equal keys the first stays
-    }
+void fromObject(web::json::value& v, StringMap<V>& out) {
+  for (auto& member : v.as_object()) {
+    V value{};
+    fromValue(member.second, value);
+    out.emplace(member.first, std::move(value));  // of two equal keys the first stays
+  }
 }
 
 // ---- JSON: writing ----------------------------------------------------------
 
 template <class V>
-void write(web::json::value& obj, const std::string& key, const V& v)
-{
-    obj[key] = toValue(v);
+void write(web::json::value& obj, const std::string& key, const V& v) {
+  obj[key] = toValue(v);
 }
 template <class E>
-void write(web::json::value& obj, const std::string& key, const std::vector<E>& v)
-{
-    obj[key] = toArray(v);
+void write(web::json::value& obj, const std::string& key, const std::vector<E>& v) {
+  obj[key] = toArray(v);
 }
 template <class V>
-void write(web::json::value& obj, const std::string& key, const StringMap<V>& v)
-{
-    obj[key] = toObject(v);
+void write(web::json::value& obj, const std::string& key, const StringMap<V>& v) {
+  obj[key] = toObject(v);
 }
 
 // Optional scalars and models are written when their flag is set; optional
 // lists and maps when they hold something, whatever their flag.
 template <class V>
-void writeOptional(web::json::value& obj, const std::string& key, const V& v, bool isSet)
-{
-    if (isSet) write(obj, key, v);
+void writeOptional(web::json::value& obj, const std::string& key, const V& v, bool isSet) {
+  if (isSet) write(obj, key, v);
 }
 template <class E>
-void writeOptional(web::json::value& obj, const std::string& key, const std::vector<E>& v, bool)
-{
-    if (!v.empty()) write(obj, key, v);
+void writeOptional(web::json::value& obj, const std::string& key, const std::vector<E>& v, bool) {
+  if (!v.empty()) write(obj, key, v);
 }
 template <class V>
-void writeOptional(web::json::value& obj, const std::string& key, const StringMap<V>& v, bool)
-{
-    if (!v.empty()) write(obj, key, v);
+void writeOptional(web::json::value& obj, const std::string& key, const StringMap<V>& v, bool) {
+  if (!v.empty()) write(obj, key, v);
 }
 
 // ---- JSON: reading ----------------------------------------------------------
@@ -148,56 +136,49 @@ void writeOptional(web::json::value& obj, const std::string& key, const StringMa
 // Required fields use the non-const member lookup, which adds a missing key to
 // the caller's value as null (and raises for a value that is not an object).
 template <class V>
-void read(web::json::value& obj, const std::string& key, V& out)
-{
-    fromValue(obj[key], out);
+void read(web::json::value& obj, const std::string& key, V& out) {
+  fromValue(obj[key], out);
 }
 template <class T>
-void read(web::json::value& obj, const std::string& key, std::shared_ptr<T>& out)
-{
-    auto child = std::make_shared<T>();
-    child->fromJson(obj[key]);
-    out = std::move(child);
+void read(web::json::value& obj, const std::string& key, std::shared_ptr<T>& out) {
+  auto child = std::make_shared<T>();
+  child->fromJson(obj[key]);
+  out = std::move(child);
 }
 template <class E>
-void read(web::json::value& obj, const std::string& key, std::vector<E>& out)
-{
-    out.clear();
-    fromArray(obj[key], out);
+void read(web::json::value& obj, const std::string& key, std::vector<E>& out) {
+  out.clear();
+  fromArray(obj[key], out);
 }
 template <class V>
-void read(web::json::value& obj, const std::string& key, StringMap<V>& out)
-{
-    out.clear();
-    fromObject(obj[key], out);
+void read(web::json::value& obj, const std::string& key, StringMap<V>& out) {
+  out.clear();
+  fromObject(obj[key], out);
 }
 
 template <class V>
-void readOptional(web::json::value& obj, const std::string& key, V& out, bool& isSet)
-{
-    if (!obj.has_field(key)) return;
-    read(obj, key, out);
-    isSet = true;
+void readOptional(web::json::value& obj, const std::string& key, V& out, bool& isSet) {
+  if (!obj.has_field(key)) return;
+  read(obj, key, out);
+  isSet = true;
 }
 // A null member, like an absent one, leaves an optional model as it was.
 template <class T>
-void readOptional(web::json::value& obj, const std::string& key, std::shared_ptr<T>& out, bool& isSet)
-{
-    if (!obj.has_field(key) || obj.at(key).is_null()) return;
-    read(obj, key, out);
-    isSet = true;
+void readOptional(web::json::value& obj, const std::string& key, std::shared_ptr<T>& out,
+                  bool& isSet) {
+  if (!obj.has_field(key) || obj.at(key).is_null()) return;
+  read(obj, key, out);
+  isSet = true;
 }
 template <class E>
-void readOptional(web::json::value& obj, const std::string& key, std::vector<E>& out, bool&)
-{
-    out.clear();
-    if (obj.has_field(key)) fromArray(obj[key], out);
+void readOptional(web::json::value& obj, const std::string& key, std::vector<E>& out, bool&) {
+  out.clear();
+  if (obj.has_field(key)) fromArray(obj[key], out);
 }
 template <class V>
-void readOptional(web::json::value& obj, const std::string& key, StringMap<V>& out, bool&)
-{
-    out.clear();
-    if (obj.has_field(key)) fromObject(obj[key], out);
+void readOptional(web::json::value& obj, const std::string& key, StringMap<V>& out, bool&) {
+  out.clear();
+  if (obj.has_field(key)) fromObject(obj[key], out);
 }
 
 // ---- form data --------------------------------------------------------------
@@ -208,17 +189,16 @@ std::string partPrefix(const std::string& prefix);
 // A map part holds an array of {"key", "value"} objects; the reader also
 // accepts a plain JSON object of the entries.
 template <class V>
-web::json::value toEntryArray(const StringMap<V>& map)
-{
-    std::vector<web::json::value> entries;
-    entries.reserve(map.size());
-    for (const auto& entry : map) {
-        web::json::value e = web::json::value::object(false);
-        e["key"] = ModelBase::toJson(entry.first);
-        e["value"] = toValue(entry.second);
-        entries.push_back(std::move(e));
-    }
-    return web::json::value::array(std::move(entries));
+web::json::value toEntryArray(const StringMap<V>& map) {
+  std::vector<web::json::value> entries;
+  entries.reserve(map.size());
+  for (const auto& entry : map) {
+    web::json::value e = web::json::value::object(false);
+    e["key"] = ModelBase::toJson(entry.first);
+    e["value"] = toValue(entry.second);
+    entries.push_back(std::move(e));
+  }
+  return web::json::value::array(std::move(entries));
 }
 void addJsonPart(const Body& body, const std::string& name, const web::json::value& v);
 // Whether the body holds a part whose name starts with `prefix`.
@@ -227,58 +207,58 @@ bool hasPartsUnder(const Body& body, const std::string& prefix);
 bool readJsonPart(const Body& body, const std::string& name, web::json::value& out);
 
 template <class V>
-void fromEntries(web::json::value& v, StringMap<V>& out)
-{
-    if (!v.is_array()) {
-        fromObject(v, out);
-        return;
-    }
-    for (auto& item : v.as_array()) {
-        if (!item.is_object() || !item.has_field("key"))
-            throw web::json::json_exception("map entry is not an object with \"key\"");
-        V parsed{};
-        if (item.has_field("value")) fromValue(item.at("value"), parsed);
-        out.emplace(ModelBase::stringFromJson(item.at("key")), std::move(parsed));
-    }
+void fromEntries(web::json::value& v, StringMap<V>& out) {
+  if (!v.is_array()) {
+    fromObject(v, out);
+    return;
+  }
+  for (auto& item : v.as_array()) {
+    if (!item.is_object() || !item.has_field("key"))
+      throw web::json::json_exception("map entry is not an object with \"key\"");
+    V parsed{};
+    if (item.has_field("value")) fromValue(item.at("value"), parsed);
+    out.emplace(ModelBase::stringFromJson(item.at("key")), std::move(parsed));
+  }
 }
 
 void addPart(const Body& body, const std::string& n, const std::string& key, const std::string& v);
 void addPart(const Body& body, const std::string& n, const std::string& key, int32_t v);
 void addPart(const Body& body, const std::string& n, const std::string& key, int64_t v);
 void addPart(const Body& body, const std::string& n, const std::string& key, bool v);
-void addPart(const Body& body, const std::string& n, const std::string& key, const utility::datetime& v);
+void addPart(const Body& body, const std::string& n, const std::string& key,
+             const utility::datetime& v);
 // A nested model writes its own parts under its key and ".", whatever the
 // parent's prefix; an empty pointer writes nothing.
 template <class T>
-void addPart(const Body& body, const std::string&, const std::string& key, const std::shared_ptr<T>& v)
-{
-    if (v) v->toMultipart(body, key + ".");
+void addPart(const Body& body, const std::string&, const std::string& key,
+             const std::shared_ptr<T>& v) {
+  if (v) v->toMultipart(body, key + ".");
 }
 template <class E>
-void addPart(const Body& body, const std::string& n, const std::string& key, const std::vector<E>& v)
-{
-    addJsonPart(body, n + key, toArray(v));
+void addPart(const Body& body, const std::string& n, const std::string& key,
+             const std::vector<E>& v) {
+  addJsonPart(body, n + key, toArray(v));
 }
 template <class V>
-void addPart(const Body& body, const std::string& n, const std::string& key, const StringMap<V>& v)
-{
-    addJsonPart(body, n + key, toEntryArray(v));
+void addPart(const Body& body, const std::string& n, const std::string& key,
+             const StringMap<V>& v) {
+  addJsonPart(body, n + key, toEntryArray(v));
 }
 
 template <class V>
-void addPartOptional(const Body& body, const std::string& n, const std::string& key, const V& v, bool isSet)
-{
-    if (isSet) addPart(body, n, key, v);
+void addPartOptional(const Body& body, const std::string& n, const std::string& key, const V& v,
+                     bool isSet) {
+  if (isSet) addPart(body, n, key, v);
 }
 template <class E>
-void addPartOptional(const Body& body, const std::string& n, const std::string& key, const std::vector<E>& v, bool)
-{
-    if (!v.empty()) addPart(body, n, key, v);
+void addPartOptional(const Body& body, const std::string& n, const std::string& key,
+                     const std::vector<E>& v, bool) {
+  if (!v.empty()) addPart(body, n, key, v);
 }
 template <class V>
-void addPartOptional(const Body& body, const std::string& n, const std::string& key, const StringMap<V>& v, bool)
-{
-    if (!v.empty()) addPart(body, n, key, v);
+void addPartOptional(const Body& body, const std::string& n, const std::string& key,
+                     const StringMap<V>& v, bool) {
+  if (!v.empty()) addPart(body, n, key, v);
 }
 
 // Scalars: an absent part leaves the field unchanged; the bool result tells
@@ -287,64 +267,62 @@ bool readPart(const Body& body, const std::string& n, const std::string& key, st
 bool readPart(const Body& body, const std::string& n, const std::string& key, int32_t& out);
 bool readPart(const Body& body, const std::string& n, const std::string& key, int64_t& out);
 bool readPart(const Body& body, const std::string& n, const std::string& key, bool& out);
-bool readPart(const Body& body, const std::string& n, const std::string& key, utility::datetime& out);
+bool readPart(const Body& body, const std::string& n, const std::string& key,
+              utility::datetime& out);
 // A required nested model is always read into a new instance.
 template <class T>
-bool readPart(const Body& body, const std::string&, const std::string& key, std::shared_ptr<T>& out)
-{
-    auto child = std::make_shared<T>();
-    child->fromMultiPart(body, key + ".");
-    out = std::move(child);
-    return true;
+bool readPart(const Body& body, const std::string&, const std::string& key,
+              std::shared_ptr<T>& out) {
+  auto child = std::make_shared<T>();
+  child->fromMultiPart(body, key + ".");
+  out = std::move(child);
+  return true;
 }
 template <class E>
-bool readPart(const Body& body, const std::string& n, const std::string& key, std::vector<E>& out)
-{
-    out.clear();
-    web::json::value v;
-    if (!readJsonPart(body, n + key, v)) return false;
-    fromArray(v, out);
-    return true;
+bool readPart(const Body& body, const std::string& n, const std::string& key, std::vector<E>& out) {
+  out.clear();
+  web::json::value v;
+  if (!readJsonPart(body, n + key, v)) return false;
+  fromArray(v, out);
+  return true;
 }
 template <class V>
-bool readPart(const Body& body, const std::string& n, const std::string& key, StringMap<V>& out)
-{
-    out.clear();
-    web::json::value v;
-    if (!readJsonPart(body, n + key, v)) return false;
-    fromEntries(v, out);
-    return true;
+bool readPart(const Body& body, const std::string& n, const std::string& key, StringMap<V>& out) {
+  out.clear();
+  web::json::value v;
+  if (!readJsonPart(body, n + key, v)) return false;
+  fromEntries(v, out);
+  return true;
 }
 
 template <class V>
-void readPartOptional(const Body& body, const std::string& n, const std::string& key, V& out, bool& isSet)
-{
-    if (readPart(body, n, key, out)) isSet = true;
+void readPartOptional(const Body& body, const std::string& n, const std::string& key, V& out,
+                      bool& isSet) {
+  if (readPart(body, n, key, out)) isSet = true;
 }
 // An optional nested model counts as present when any part carries its prefix.
 template <class T>
-void readPartOptional(const Body& body, const std::string& n, const std::string& key, std::shared_ptr<T>& out,
-                      bool& isSet)
-{
-    if (!hasPartsUnder(body, key + ".")) return;
-    readPart(body, n, key, out);
-    isSet = true;
+void readPartOptional(const Body& body, const std::string& n, const std::string& key,
+                      std::shared_ptr<T>& out, bool& isSet) {
+  if (!hasPartsUnder(body, key + ".")) return;
+  readPart(body, n, key, out);
+  isSet = true;
 }
 template <class E>
-void readPartOptional(const Body& body, const std::string& n, const std::string& key, std::vector<E>& out, bool&)
-{
-    readPart(body, n, key, out);
+void readPartOptional(const Body& body, const std::string& n, const std::string& key,
+                      std::vector<E>& out, bool&) {
+  readPart(body, n, key, out);
 }
 template <class V>
-void readPartOptional(const Body& body, const std::string& n, const std::string& key, StringMap<V>& out, bool&)
-{
-    readPart(body, n, key, out);
+void readPartOptional(const Body& body, const std::string& n, const std::string& key,
+                      StringMap<V>& out, bool&) {
+  readPart(body, n, key, out);
 }
 
-} // namespace detail
-} // namespace model
-} // namespace client
-} // namespace swagger
-} // namespace io
+}  // namespace detail
+}  // namespace model
+}  // namespace client
+}  // namespace swagger
+}  // namespace io
 
 #endif

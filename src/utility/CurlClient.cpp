@@ -161,8 +161,8 @@ void CurlClient::Log(std::int32_t level, std::string level_word, std::string fil
     char stamp[zeq_log::kTimeBufferSize];
     zeq_log::get_current_time(stamp);
     *log_stream << stamp << ' ' << base_name(file) << ':' << line << ' '
-                << static_cast<unsigned long>(pthread_self()) << ' ' << level_word << ' '
-                << message << '\n';
+                << static_cast<unsigned long>(pthread_self()) << ' ' << level_word << ' ' << message
+                << '\n';
     log_stream->flush();
   } catch (...) {
     // Logging never fails an operation.
@@ -291,11 +291,9 @@ void CurlClient::pause_for(std::chrono::milliseconds duration) {
 }
 
 std::string CurlClient::wait_for_state(std::string state, std::chrono::milliseconds pause,
-                                       int max_reads,
-                                       const std::function<std::string()>& reread) {
-  for (int reads = 0;
-       state != pemblor::detail::kStateComplete && state != pemblor::detail::kStateError &&
-       reads < max_reads;
+                                       int max_reads, const std::function<std::string()>& reread) {
+  for (int reads = 0; state != pemblor::detail::kStateComplete &&
+                      state != pemblor::detail::kStateError && reads < max_reads;
        ++reads) {
     PEMBLOR_LOG_INFO("Waiting for state to move to COMPLETE");
     pause_for(pause);

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include <boost/optional.hpp>
 #include <curl/curl.h>
+#include <boost/optional.hpp>
 
 #include "PemblorException.h"
 #include "model/File_server_intent_response.h"
@@ -112,11 +112,10 @@ class PEMBLOR_API CurlClient {
       boost::optional<const std::vector<std::pair<std::string, std::string>>&> ipv6_acl,
       boost::optional<const std::vector<std::pair<std::string, std::string>>&> fqdn_acl);
   std::string create_partner_server(
-      const std::string& server_name, const std::string& usage_type,
-      const std::string& vendor_name, const std::string& description,
-      boost::optional<const std::string&> server_type, boost::optional<const std::string> ip,
-      boost::optional<const int> port, boost::optional<bool> wait,
-      boost::optional<const std::string&> extra_text,
+      const std::string& server_name, const std::string& usage_type, const std::string& vendor_name,
+      const std::string& description, boost::optional<const std::string&> server_type,
+      boost::optional<const std::string> ip, boost::optional<const int> port,
+      boost::optional<bool> wait, boost::optional<const std::string&> extra_text,
       boost::optional<const std::vector<std::pair<std::string, std::string>>&> ipv4_acl,
       boost::optional<const std::vector<std::pair<std::string, std::string>>&> ipv6_acl,
       boost::optional<const std::vector<std::pair<std::string, std::string>>&> fqdn_acl,
@@ -135,9 +134,8 @@ class PEMBLOR_API CurlClient {
       const std::vector<std::string>& file_operations,
       const std::vector<std::pair<std::string, std::string>>& mount_targets,
       const std::vector<std::pair<std::string, std::string>>& partner_servers,
-      const std::string& file_extension_list_mode,
-      const std::vector<std::string>& file_extensions, const std::string& description,
-      boost::optional<bool> wait);
+      const std::string& file_extension_list_mode, const std::vector<std::string>& file_extensions,
+      const std::string& description, boost::optional<bool> wait);
   bool update_notification_policy(
       std::string policy_uuid, const std::vector<std::string>& protocol_types,
       const std::vector<std::string>& file_operations,
@@ -197,8 +195,7 @@ class PEMBLOR_API CurlClient {
   // calls. Returns the what() text of the first std::exception a call raised
   // (the caller decides whether it means "NOT_FOUND"), or none when every
   // call succeeded (the entity is still there).
-  boost::optional<std::string> wait_for_read_failure(std::chrono::milliseconds pause,
-                                                     int max_reads,
+  boost::optional<std::string> wait_for_read_failure(std::chrono::milliseconds pause, int max_reads,
                                                      const std::function<void()>& reread);
 
   std::unique_ptr<std::ofstream> log_stream;

@@ -35,8 +35,10 @@ CurlClient::create_mount_target_snapshot_incremental_diff(
     boost::optional<const std::string&> snap2_name) {
   std::string url = base_url + "/mount_target_snapshot_diffs";
   PEMBLOR_LOG_INFO("Create mount_target_snapshot_incremental_diffs called with url: " + url);
-  PEMBLOR_LOG_INFO("Create mount_target_snapshot_incremental_diffs called with values: "
-                   "snap1_uuid: " + snap1_uuid + ", snap2_uuid" + snap2_uuid);
+  PEMBLOR_LOG_INFO(
+      "Create mount_target_snapshot_incremental_diffs called with values: "
+      "snap1_uuid: " +
+      snap1_uuid + ", snap2_uuid" + snap2_uuid);
   Mount_target_snapshot_diff_input request;
   request.setBaseMountTargetSnapshotReference(snapshot_reference(snap1_uuid, snap1_name));
   request.setCurrentMountTargetSnapshotReference(snapshot_reference(snap2_uuid, snap2_name));
@@ -49,8 +51,9 @@ CurlClient::create_mount_target_snapshot_incremental_diff(
   return response;
 }
 
-std::shared_ptr<Mount_target_snapshot_diff_output> CurlClient::create_mount_target_snapshot_full_diff(
-    const std::string& snap_uuid, boost::optional<const std::string&> snap_name) {
+std::shared_ptr<Mount_target_snapshot_diff_output>
+CurlClient::create_mount_target_snapshot_full_diff(const std::string& snap_uuid,
+                                                   boost::optional<const std::string&> snap_name) {
   std::string url = base_url + "/mount_target_snapshot_diffs";
   PEMBLOR_LOG_INFO("Create mount_target_snapshot_full_diffs called with url: " + url);
   PEMBLOR_LOG_INFO("Create mount_target_snapshot_full_diffs called with values: snap_uuid: " +

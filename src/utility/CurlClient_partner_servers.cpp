@@ -173,15 +173,12 @@ bool CurlClient::delete_partner_server(const std::string& uuid, boost::optional<
   raise(PemblorError::PARTNER_SERVER_DELETE_FAILED, kDeleteFailed);
 }
 
-bool CurlClient::update_partner_server(std::string server_uuid, const std::string& usage_type,
-                                       const std::string& vendor_name,
-                                       boost::optional<const std::string&> server_type,
-                                       boost::optional<const std::string&> name,
-                                       boost::optional<const std::string&> description,
-                                       boost::optional<bool> wait,
-                                       boost::optional<const std::string&> extra_text,
-                                       OptionalAccessList ipv4_acl, OptionalAccessList ipv6_acl,
-                                       OptionalAccessList fqdn_acl) {
+bool CurlClient::update_partner_server(
+    std::string server_uuid, const std::string& usage_type, const std::string& vendor_name,
+    boost::optional<const std::string&> server_type, boost::optional<const std::string&> name,
+    boost::optional<const std::string&> description, boost::optional<bool> wait,
+    boost::optional<const std::string&> extra_text, OptionalAccessList ipv4_acl,
+    OptionalAccessList ipv6_acl, OptionalAccessList fqdn_acl) {
   std::string url = base_url + "/partner_servers/" + path_segment(server_uuid);
   PEMBLOR_LOG_INFO("Update partner_server called with url: " + url);
   PEMBLOR_LOG_INFO("Update partner_server called with values: server_uuid: " + server_uuid +
@@ -230,17 +227,17 @@ bool CurlClient::update_partner_server(std::string server_uuid, const std::strin
 }
 
 std::string CurlClient::create_partner_server(
-    const std::string& server_name, const std::string& usage_type,
-    const std::string& vendor_name, const std::string& description,
-    boost::optional<const std::string&> server_type, boost::optional<const std::string> ip,
-    boost::optional<const int> port, boost::optional<bool> wait,
-    boost::optional<const std::string&> extra_text, OptionalAccessList ipv4_acl,
-    OptionalAccessList ipv6_acl, OptionalAccessList fqdn_acl, boost::optional<bool> reuse) {
+    const std::string& server_name, const std::string& usage_type, const std::string& vendor_name,
+    const std::string& description, boost::optional<const std::string&> server_type,
+    boost::optional<const std::string> ip, boost::optional<const int> port,
+    boost::optional<bool> wait, boost::optional<const std::string&> extra_text,
+    OptionalAccessList ipv4_acl, OptionalAccessList ipv6_acl, OptionalAccessList fqdn_acl,
+    boost::optional<bool> reuse) {
   std::string url = base_url + "/partner_servers";
   PEMBLOR_LOG_INFO("Create partner_server called with url: " + url);
   PEMBLOR_LOG_INFO("Create partner_server called with values: server_name: " + server_name +
-                   ", server_usage_type: " + usage_type + ", server_vendor_name: " +
-                   vendor_name + ", sever_description: " + description);
+                   ", server_usage_type: " + usage_type + ", server_vendor_name: " + vendor_name +
+                   ", sever_description: " + description);
   boost::optional<const std::string&> name_given(server_name);
   boost::optional<const std::string&> description_given(description);
 
@@ -251,8 +248,7 @@ std::string CurlClient::create_partner_server(
     for (int call = 0; call < kMaxUpdateCalls; ++call) {
       try {
         update_partner_server(uuid, usage_type, vendor_name, server_type, name_given,
-                              description_given, true, extra_text, ipv4_acl, ipv6_acl,
-                              fqdn_acl);
+                              description_given, true, extra_text, ipv4_acl, ipv6_acl, fqdn_acl);
         return uuid;
       } catch (const PemblorException& failure) {
         PemblorError code = failure.get_error_code();
@@ -286,8 +282,8 @@ std::string CurlClient::create_partner_server(
     request.setApiVersion("3.0");
     request.setMetadata(metadata);
     request.setSpec(create_partner_server_spec(usage_type, vendor_name, name_given,
-                                               description_given, server_type, ip, port,
-                                               extra_text, ipv4_acl, ipv6_acl, fqdn_acl));
+                                               description_given, server_type, ip, port, extra_text,
+                                               ipv4_acl, ipv6_acl, fqdn_acl));
 
     std::string body = json_text(request.toJson());
     web::json::value reply = parse_reply(set_post_field_and_perform_request(body, url, "POST"));

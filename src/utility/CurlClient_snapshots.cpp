@@ -48,7 +48,8 @@ bool is_filter_uuid(const std::string& uuid) {
 
 // The code of a failed creation: 260 when a message of the last reply's
 // status says the snapshot limit is reached, else 257.
-PemblorError create_failure_code(const std::shared_ptr<Mount_target_snapshot_intent_response>& latest) {
+PemblorError create_failure_code(
+    const std::shared_ptr<Mount_target_snapshot_intent_response>& latest) {
   if (!latest || !latest->statusIsSet() || !latest->getStatus()) {
     return PemblorError::SNAPSHOT_CREATE_FAILED;
   }
@@ -106,9 +107,9 @@ std::string CurlClient::create_mount_target_snapshot(const std::string& mount_ta
                                                      boost::optional<bool> wait) {
   std::string url = base_url + "/mount_target_snapshots";
   PEMBLOR_LOG_INFO("Create mount_target_snapshot called with url : " + url);
-  PEMBLOR_LOG_INFO("Create Mount_target_snapshot called with values : mount_target_uuid: " +
-                   mount_target_uuid + ", snap_name: " + snap_name +
-                   ", snap_description: " + snap_description);
+  PEMBLOR_LOG_INFO(
+      "Create Mount_target_snapshot called with values : mount_target_uuid: " + mount_target_uuid +
+      ", snap_name: " + snap_name + ", snap_description: " + snap_description);
 
   auto details = std::make_shared<Mount_target_snapshot_details>();
   details->setMountTargetUuid(mount_target_uuid);
@@ -148,8 +149,7 @@ std::string CurlClient::create_mount_target_snapshot(const std::string& mount_ta
   raise(create_failure_code(latest), kCreateFailed);
 }
 
-bool CurlClient::delete_mount_target_snapshot(const std::string& uuid,
-                                              boost::optional<bool> wait) {
+bool CurlClient::delete_mount_target_snapshot(const std::string& uuid, boost::optional<bool> wait) {
   std::string url = base_url + "/mount_target_snapshots/" + path_segment(uuid);
   PEMBLOR_LOG_INFO("Delete mount_target_snapshot called with url: " + url);
   perform_request(url, "DELETE");

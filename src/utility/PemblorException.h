@@ -12,10 +12,10 @@
 // (hosts compare them); they are grouped by family.
 enum class PemblorError : std::int32_t {
   // Transport and arguments
-  NOT_SET = 0x1,                      // a new exception before its code is set
-  CURL_REQUEST_FAILED = 0x2,          // the transfer failed until the retry limit was spent
-  HTTP_ERROR_REPLY = 0x3,             // the service answered with an HTTP error status
-  INVALID_ARGUMENT = 0x4,             // an argument would change the request (host, uuid)
+  NOT_SET = 0x1,              // a new exception before its code is set
+  CURL_REQUEST_FAILED = 0x2,  // the transfer failed until the retry limit was spent
+  HTTP_ERROR_REPLY = 0x3,     // the service answered with an HTTP error status
+  INVALID_ARGUMENT = 0x4,     // an argument would change the request (host, uuid)
 
   // File server and mount target reads
   FILE_SERVER_STATUS_NOT_FOUND = 0x10,

@@ -104,9 +104,8 @@ std::vector<std::string> ClientTest::log_messages() const {
 
 bool ClientTest::logged(const std::string& level, const std::string& message) const {
   auto entries = log_entries();
-  return std::any_of(entries.begin(), entries.end(), [&](const LogEntry& e) {
-    return e.level == level && e.message == message;
-  });
+  return std::any_of(entries.begin(), entries.end(),
+                     [&](const LogEntry& e) { return e.level == level && e.message == message; });
 }
 
 long ClientTest::count_of(const std::string& message) const {

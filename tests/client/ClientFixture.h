@@ -183,9 +183,10 @@ struct CurlClientTestAccess {
                                     const std::function<std::string()>& reread) {
     return c.wait_for_state(std::move(state), pause, max_reads, reread);
   }
-  static boost::optional<std::string> wait_for_read_failure(
-      CurlClient& c, std::chrono::milliseconds pause, int max_reads,
-      const std::function<void()>& reread) {
+  static boost::optional<std::string> wait_for_read_failure(CurlClient& c,
+                                                            std::chrono::milliseconds pause,
+                                                            int max_reads,
+                                                            const std::function<void()>& reread) {
     return c.wait_for_read_failure(pause, max_reads, reread);
   }
 };

@@ -49,18 +49,22 @@ TEST_P(IncrementalDiffTest, SendsBothReferencesWithTheNamesGiven) {
 INSTANTIATE_TEST_SUITE_P(
     Names, IncrementalDiffTest,
     ::testing::Values(
-        BodyCase{"both", std::string("mon"), std::string("tue \"2\""),
-                 R"({"base_mount_target_snapshot_reference":{"kind":"mount_target_snapshot","name":"mon","uuid":"sn-old"},)"
-                 R"("current_mount_target_snapshot_reference":{"kind":"mount_target_snapshot","name":"tue \"2\"","uuid":"sn-new"}})"},
-        BodyCase{"current_name_only", boost::none, std::string("tue"),
-                 R"({"base_mount_target_snapshot_reference":{"kind":"mount_target_snapshot","uuid":"sn-old"},)"
-                 R"("current_mount_target_snapshot_reference":{"kind":"mount_target_snapshot","name":"tue","uuid":"sn-new"}})"},
-        BodyCase{"none", boost::none, boost::none,
-                 R"({"base_mount_target_snapshot_reference":{"kind":"mount_target_snapshot","uuid":"sn-old"},)"
-                 R"("current_mount_target_snapshot_reference":{"kind":"mount_target_snapshot","uuid":"sn-new"}})"},
-        BodyCase{"empty_name_is_sent", std::string(""), boost::none,
-                 R"({"base_mount_target_snapshot_reference":{"kind":"mount_target_snapshot","name":"","uuid":"sn-old"},)"
-                 R"("current_mount_target_snapshot_reference":{"kind":"mount_target_snapshot","uuid":"sn-new"}})"}),
+        BodyCase{
+            "both", std::string("mon"), std::string("tue \"2\""),
+            R"({"base_mount_target_snapshot_reference":{"kind":"mount_target_snapshot","name":"mon","uuid":"sn-old"},)"
+            R"("current_mount_target_snapshot_reference":{"kind":"mount_target_snapshot","name":"tue \"2\"","uuid":"sn-new"}})"},
+        BodyCase{
+            "current_name_only", boost::none, std::string("tue"),
+            R"({"base_mount_target_snapshot_reference":{"kind":"mount_target_snapshot","uuid":"sn-old"},)"
+            R"("current_mount_target_snapshot_reference":{"kind":"mount_target_snapshot","name":"tue","uuid":"sn-new"}})"},
+        BodyCase{
+            "none", boost::none, boost::none,
+            R"({"base_mount_target_snapshot_reference":{"kind":"mount_target_snapshot","uuid":"sn-old"},)"
+            R"("current_mount_target_snapshot_reference":{"kind":"mount_target_snapshot","uuid":"sn-new"}})"},
+        BodyCase{
+            "empty_name_is_sent", std::string(""), boost::none,
+            R"({"base_mount_target_snapshot_reference":{"kind":"mount_target_snapshot","name":"","uuid":"sn-old"},)"
+            R"("current_mount_target_snapshot_reference":{"kind":"mount_target_snapshot","uuid":"sn-new"}})"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class FullDiffTest : public DiffTest, public ::testing::WithParamInterface<BodyCase> {};
@@ -81,10 +85,12 @@ TEST_P(FullDiffTest, SendsOnlyTheCurrentReference) {
 INSTANTIATE_TEST_SUITE_P(
     Names, FullDiffTest,
     ::testing::Values(
-        BodyCase{"without_name", boost::none, boost::none,
-                 R"({"current_mount_target_snapshot_reference":{"kind":"mount_target_snapshot","uuid":"sn-new"}})"},
-        BodyCase{"with_name", boost::none, std::string("tue"),
-                 R"({"current_mount_target_snapshot_reference":{"kind":"mount_target_snapshot","name":"tue","uuid":"sn-new"}})"}),
+        BodyCase{
+            "without_name", boost::none, boost::none,
+            R"({"current_mount_target_snapshot_reference":{"kind":"mount_target_snapshot","uuid":"sn-new"}})"},
+        BodyCase{
+            "with_name", boost::none, std::string("tue"),
+            R"({"current_mount_target_snapshot_reference":{"kind":"mount_target_snapshot","name":"tue","uuid":"sn-new"}})"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Two lines before the request and one after it; the reply is logged after
@@ -97,13 +103,16 @@ TEST_F(DiffTest, IncrementalRequestLogsItsLines) {
 
   EXPECT_EQ(output->getApiVersion(), "");
   std::string url = service.baseUrl() + "/mount_target_snapshot_diffs";
-  auto messages = messages_from("Create mount_target_snapshot_incremental_diffs called with url: " + url);
+  auto messages =
+      messages_from("Create mount_target_snapshot_incremental_diffs called with url: " + url);
   ASSERT_EQ(messages.size(), 7u);
-  EXPECT_EQ(messages[1], "Create mount_target_snapshot_incremental_diffs called with values: "
-                         "snap1_uuid: A, snap2_uuidB");
+  EXPECT_EQ(messages[1],
+            "Create mount_target_snapshot_incremental_diffs called with values: "
+            "snap1_uuid: A, snap2_uuidB");
   EXPECT_EQ(messages[2], "set_post_field_and_perform_request called with url: " + url);
-  EXPECT_EQ(messages[6], "Create mount_target_snapshot_incremental_diffs response:\n "
-                         R"({"api_version":null,"uuid_list":["d-1","d-2"]})");
+  EXPECT_EQ(messages[6],
+            "Create mount_target_snapshot_incremental_diffs response:\n "
+            R"({"api_version":null,"uuid_list":["d-1","d-2"]})");
 }
 
 TEST_F(DiffTest, FullRequestLogsItsLines) {
@@ -114,9 +123,11 @@ TEST_F(DiffTest, FullRequestLogsItsLines) {
   std::string url = service.baseUrl() + "/mount_target_snapshot_diffs";
   auto messages = messages_from("Create mount_target_snapshot_full_diffs called with url: " + url);
   ASSERT_EQ(messages.size(), 7u);
-  EXPECT_EQ(messages[1], "Create mount_target_snapshot_full_diffs called with values: snap_uuid: S");
-  EXPECT_EQ(messages[6], "Create mount_target_snapshot_full_diffs called response:\n "
-                         R"({"api_version":"3.0","uuid_list":[]})");
+  EXPECT_EQ(messages[1],
+            "Create mount_target_snapshot_full_diffs called with values: snap_uuid: S");
+  EXPECT_EQ(messages[6],
+            "Create mount_target_snapshot_full_diffs called response:\n "
+            R"({"api_version":"3.0","uuid_list":[]})");
 }
 
 TEST_F(DiffTest, FailuresOfTheRequestsPassUnchanged) {
@@ -232,8 +243,8 @@ TEST_F(DiffTest, FlowPagesThroughTheResultUntilTheLastPage) {
   service.reply("GET", kDiffs + "/d-7", Reply::json(200, page3));
 
   CurlClient& c = client();
-  auto diff = c.create_mount_target_snapshot_incremental_diff("sn-1", "sn-2", boost::none,
-                                                              boost::none);
+  auto diff =
+      c.create_mount_target_snapshot_incremental_diff("sn-1", "sn-2", boost::none, boost::none);
   ASSERT_EQ(diff->getUuidList().size(), 1u);
   const std::string diff_uuid = diff->getUuidList()[0];
 
@@ -263,10 +274,12 @@ TEST_F(DiffTest, FlowPagesThroughTheResultUntilTheLastPage) {
 }
 
 TEST_F(DiffTest, PageRecordsReachTheHostAsSent) {
-  service.reply("GET", kDiffs + "/d-1",
-                Reply::json(200, R"({"should_retry_page":true,"next_page_token":"n",)"
-                                 R"("object_list":[null,{"path":"/x","size":4294967296,)"
-                                 R"("object_type":"FILE","modification_timestamp":"2024-03-01T10:20:30Z"}]})"));
+  service.reply(
+      "GET", kDiffs + "/d-1",
+      Reply::json(200,
+                  R"({"should_retry_page":true,"next_page_token":"n",)"
+                  R"("object_list":[null,{"path":"/x","size":4294967296,)"
+                  R"("object_type":"FILE","modification_timestamp":"2024-03-01T10:20:30Z"}]})"));
   auto page = client().get_mount_target_snapshot_diff_page("d-1", boost::none, boost::none);
 
   EXPECT_TRUE(page.isShouldRetryPage());

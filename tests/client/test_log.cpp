@@ -3,8 +3,8 @@
 
 #include <gmock/gmock.h>
 
-#include <boost/filesystem.hpp>
 #include <pthread.h>
+#include <boost/filesystem.hpp>
 
 #include <fstream>
 #include <regex>
@@ -52,7 +52,9 @@ TEST_F(LogTest, LinesHaveStampFileLineThreadLevelAndMessage) {
   std::getline(in, first);
   std::smatch m;
   ASSERT_TRUE(std::regex_match(
-      first, m, std::regex(R"((\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2}) CurlClient\.cpp:(\d+) (\d+) INFO Initializing Curl)")))
+      first, m,
+      std::regex(
+          R"((\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2}) CurlClient\.cpp:(\d+) (\d+) INFO Initializing Curl)")))
       << first;
   EXPECT_EQ(m[3].str(), std::to_string(static_cast<unsigned long>(pthread_self())));
   EXPECT_EQ(text.back(), '\n');
@@ -74,10 +76,11 @@ TEST_F(LogTest, RequestWithBodyWritesItsLinesInOrder) {
   auto messages = log_messages();
   ASSERT_GE(messages.size(), 4u);
   std::vector<std::string> last(messages.end() - 4, messages.end());
-  EXPECT_THAT(last, ElementsAre("set_post_field_and_perform_request called with url: " + url,
-                                R"(set_post_field_and_perform_request called with post field: {"k":"v"})",
-                                "Perform Request called with url: " + url,
-                                "set_post_field_and_perform_request response:\n " + reply));
+  EXPECT_THAT(last,
+              ElementsAre("set_post_field_and_perform_request called with url: " + url,
+                          R"(set_post_field_and_perform_request called with post field: {"k":"v"})",
+                          "Perform Request called with url: " + url,
+                          "set_post_field_and_perform_request response:\n " + reply));
 }
 
 TEST_F(LogTest, CallSiteWithoutSeparatorIsWrittenWhole) {

@@ -28,8 +28,7 @@ using Strings = std::vector<std::string>;
 using Pauses = std::vector<std::chrono::milliseconds>;
 
 const std::string kUuid = "np-1";
-const std::string kNotFoundBody =
-    R"({"message_list":[{"reason":"NOT_FOUND","message":"gone"}]})";
+const std::string kNotFoundBody = R"({"message_list":[{"reason":"NOT_FOUND","message":"gone"}]})";
 const std::string kNotFoundText = R"("NOT_FOUND". Message: "gone")";
 const std::string kServerErrorBody =
     R"({"message_list":[{"reason":"INTERNAL_ERROR","message":"boom"}]})";
@@ -46,8 +45,10 @@ Reply policy(const std::string& state, const std::string& uuid = kUuid) {
   if (state == "reset") return Reply::reset();
   std::string body = R"({"api_version":"3.0","metadata":{"kind":"notification_policy","uuid":")" +
                      uuid + R"("},"spec":{"name":"p","resources":)" + kEmptyResources + "}";
-  if (state == "nostate") body += R"(,"status":{"name":"p"})";
-  else if (state != "nostatus") body += R"(,"status":{"name":"p","state":")" + state + R"("})";
+  if (state == "nostate")
+    body += R"(,"status":{"name":"p"})";
+  else if (state != "nostatus")
+    body += R"(,"status":{"name":"p","state":")" + state + R"("})";
   return Reply::json(200, body + "}");
 }
 
@@ -60,7 +61,8 @@ struct Step {
 class NotificationPolicyTest : public ClientTest {
  protected:
   void script(const std::string& method, const std::string& path, const std::vector<Step>& steps) {
-    for (const auto& step : steps) service.reply(method, path, policy(step.state).times(step.times));
+    for (const auto& step : steps)
+      service.reply(method, path, policy(step.state).times(step.times));
   }
 };
 
@@ -79,8 +81,11 @@ class NotificationPolicyListTest : public NotificationPolicyTest,
                                    public ::testing::WithParamInterface<ListCase> {};
 
 TEST_P(NotificationPolicyListTest, SendsOnlyTheGivenBoundsAndReturnsTheReply) {
-  service.reply("POST", api("/notification_policies/list"),
-                Reply::json(200, R"({"api_version":"3.0","entities":[{"metadata":{"kind":"notification_policy","uuid":"a"}},null]})"));
+  service.reply(
+      "POST", api("/notification_policies/list"),
+      Reply::json(
+          200,
+          R"({"api_version":"3.0","entities":[{"metadata":{"kind":"notification_policy","uuid":"a"}},null]})"));
   auto response = client().get_notification_policy(GetParam().offset, GetParam().length);
 
   ASSERT_EQ(response->getEntities().size(), 2u);
@@ -91,23 +96,25 @@ TEST_P(NotificationPolicyListTest, SendsOnlyTheGivenBoundsAndReturnsTheReply) {
   EXPECT_EQ(requests[0].method, "POST");
   EXPECT_EQ(requests[0].target, "/api/pemblor/v3/notification_policies/list");
   EXPECT_EQ(requests[0].body, GetParam().body);
-  EXPECT_TRUE(logged("INFO", "Get notification_policies called with url: " +
-                                 url("/notification_policies/list")));
+  EXPECT_TRUE(logged(
+      "INFO", "Get notification_policies called with url: " + url("/notification_policies/list")));
   // Logged after loading: the "metadata" that the reply lacked shows as null.
-  EXPECT_TRUE(logged("INFO",
-                     "Get notification_policies response:\n " +
-                         sorted(R"({"api_version":"3.0","entities":[{"metadata":{"kind":"notification_policy","uuid":"a"}},null],"metadata":null})")));
+  EXPECT_TRUE(logged(
+      "INFO",
+      "Get notification_policies response:\n " +
+          sorted(
+              R"({"api_version":"3.0","entities":[{"metadata":{"kind":"notification_policy","uuid":"a"}},null],"metadata":null})")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bounds, NotificationPolicyListTest,
-    ::testing::Values(ListCase{"none", boost::none, boost::none, "{}"},
-                      ListCase{"both", 0u, 20u, R"({"length":20,"offset":0})"},
-                      ListCase{"length_only", boost::none, 5u, R"({"length":5})"},
-                      // Stored bit for bit in the signed 32-bit fields.
-                      ListCase{"beyond_int32", 2147483648u, 4294967295u,
-                               R"({"length":-1,"offset":-2147483648})"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bounds, NotificationPolicyListTest,
+                         ::testing::Values(ListCase{"none", boost::none, boost::none, "{}"},
+                                           ListCase{"both", 0u, 20u, R"({"length":20,"offset":0})"},
+                                           ListCase{"length_only", boost::none, 5u,
+                                                    R"({"length":5})"},
+                                           // Stored bit for bit in the signed 32-bit fields.
+                                           ListCase{"beyond_int32", 2147483648u, 4294967295u,
+                                                    R"({"length":-1,"offset":-2147483648})"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NotificationPolicyTest, ListFailuresPassThroughUnchanged) {
   service.reply("POST", api("/notification_policies/list"), Reply::json(500, kServerErrorBody));
@@ -135,9 +142,10 @@ TEST_F(NotificationPolicyTest, ReadSendsOneGetWithTheUuidAsOnePathSegment) {
   EXPECT_EQ(requests[0].target, "/api/pemblor/v3/notification_policies/a%20b%2Fc");
   EXPECT_EQ(requests[0].body, "");
   std::string target = url("/notification_policies/a%20b%2Fc");
-  expect_in_order({"Get notification_policies called with url: " + target,
-                   "Perform Request called with url: " + target,
-                   "Get notification_policies response:\n " + sorted(policy("COMPLETE", "a b/c").body)});
+  expect_in_order(
+      {"Get notification_policies called with url: " + target,
+       "Perform Request called with url: " + target,
+       "Get notification_policies response:\n " + sorted(policy("COMPLETE", "a b/c").body)});
 }
 
 // Every failure of the request or of reading its reply is raised as 768 with
@@ -150,16 +158,16 @@ struct ReadFailureCase {
 
 void PrintTo(const ReadFailureCase& c, std::ostream* os) { *os << c.name; }
 
-class NotificationPolicyReadFailureTest
-    : public NotificationPolicyTest,
-      public ::testing::WithParamInterface<ReadFailureCase> {};
+class NotificationPolicyReadFailureTest : public NotificationPolicyTest,
+                                          public ::testing::WithParamInterface<ReadFailureCase> {};
 
 TEST_P(NotificationPolicyReadFailureTest, IsRaisedAs768WithTheSameText) {
   service.reply("GET", api("/notification_policies/np-1"), GetParam().reply);
   auto e = raised_by([&] { client().get_notification_policy(kUuid); });
   EXPECT_EQ(e.get_error_code(), PemblorError::NOTIFICATION_POLICY_READ_FAILED);
   EXPECT_EQ(std::string(e.what()), GetParam().text);
-  EXPECT_TRUE(logged("ERROR", "Get notification_policies failed with exception " + GetParam().text));
+  EXPECT_TRUE(
+      logged("ERROR", "Get notification_policies failed with exception " + GetParam().text));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -187,21 +195,23 @@ TEST_F(NotificationPolicyTest, ReadWithoutStatusRaises769) {
   }
   EXPECT_EQ(count_of("Get notification_policies failed with exception GET_STATUS_NOT_FOUND"), 2);
   // Logged before loading: the required "metadata" that loading adds is not shown.
-  EXPECT_TRUE(logged("INFO", "Get notification_policies response:\n " + std::string(R"({"api_version":"3.0"})")));
-  EXPECT_TRUE(logged("ERROR", "Get notification_policies failed with exception GET_STATUS_NOT_FOUND"));
+  EXPECT_TRUE(logged(
+      "INFO", "Get notification_policies response:\n " + std::string(R"({"api_version":"3.0"})")));
+  EXPECT_TRUE(
+      logged("ERROR", "Get notification_policies failed with exception GET_STATUS_NOT_FOUND"));
 }
 
 // An empty uuid would name the collection instead of one policy.
 TEST_F(NotificationPolicyTest, EmptyUuidIsRefusedBeforeAnyRequest) {
   CurlClient& c = client();
   const Strings none;
-  std::vector<std::function<void()>> calls = {
-      [&] { c.get_notification_policy(std::string()); },
-      [&] { c.delete_notification_policy("", true); },
-      [&] {
-        c.update_notification_policy("", none, none, {}, {}, boost::none, boost::none,
-                                     boost::none, boost::none, true);
-      }};
+  std::vector<std::function<void()>> calls = {[&] { c.get_notification_policy(std::string()); },
+                                              [&] { c.delete_notification_policy("", true); },
+                                              [&] {
+                                                c.update_notification_policy(
+                                                    "", none, none, {}, {}, boost::none,
+                                                    boost::none, boost::none, boost::none, true);
+                                              }};
   for (const auto& call : calls) {
     EXPECT_EQ(raised_by(call).get_error_code(), PemblorError::INVALID_ARGUMENT);
   }
@@ -239,7 +249,7 @@ struct DeleteCase {
   std::vector<Step> rereads;
   std::size_t reads;
   Pauses pauses;
-  PemblorError code;  // NOT_SET: the deletion succeeds
+  PemblorError code;         // NOT_SET: the deletion succeeds
   std::string failure_text;  // what the last re-read failed with; "" when none did
 };
 
@@ -268,9 +278,9 @@ TEST_P(NotificationPolicyDeleteWaitTest, ReReadsUntilTheReadFailsOrTheReadsAreSp
 
   // Re-reads are counted on the client's side: libcurl itself repeats a request
   // once when a reused connection dies under it.
-  EXPECT_EQ(count_of("Get notification_policies called with url: " +
-                  url("/notification_policies/np-1")),
-            static_cast<long>(c.reads));
+  EXPECT_EQ(
+      count_of("Get notification_policies called with url: " + url("/notification_policies/np-1")),
+      static_cast<long>(c.reads));
   auto requests = service.requests();
   ASSERT_GE(requests.size(), c.reads + 1);
   EXPECT_EQ(requests[0].method, "DELETE");
@@ -286,8 +296,8 @@ TEST_P(NotificationPolicyDeleteWaitTest, ReReadsUntilTheReadFailsOrTheReadsAreSp
   if (!c.failure_text.empty()) {
     expect_in_order({"Get notification_policies failed with exception " + c.failure_text,
                      "Delete notification_policies failed with exception: " + c.failure_text});
-    EXPECT_TRUE(logged("ERROR", "Delete notification_policies failed with exception: " +
-                                    c.failure_text));
+    EXPECT_TRUE(
+        logged("ERROR", "Delete notification_policies failed with exception: " + c.failure_text));
   }
 }
 
@@ -298,22 +308,41 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The first re-read follows the DELETE at once.
         DeleteCase{"gone_at_once", {{"404", 1}}, 1, {}, kOk, kNotFoundText},
-        DeleteCase{"gone_after_two_reads", {{"PENDING", 2}, {"404", 1}}, 3, Pauses(2, 500ms), kOk,
+        DeleteCase{"gone_after_two_reads",
+                   {{"PENDING", 2}, {"404", 1}},
+                   3,
+                   Pauses(2, 500ms),
+                   kOk,
                    kNotFoundText},
         // A reply without status fails the read with "GET_STATUS_NOT_FOUND".
-        DeleteCase{"no_status_counts_as_gone", {{"nostatus", 1}}, 1, {}, kOk,
-                   "GET_STATUS_NOT_FOUND"},
-        DeleteCase{"gone_on_the_last_read", {{"PENDING", 59}, {"404", 1}}, 60, Pauses(59, 500ms),
-                   kOk, kNotFoundText},
-        DeleteCase{"other_error_reply", {{"PENDING", 1}, {"500", 1}}, 2, Pauses(1, 500ms),
-                   PemblorError::NOTIFICATION_POLICY_DELETE_FAILED, kServerErrorText},
+        DeleteCase{
+            "no_status_counts_as_gone", {{"nostatus", 1}}, 1, {}, kOk, "GET_STATUS_NOT_FOUND"},
+        DeleteCase{"gone_on_the_last_read",
+                   {{"PENDING", 59}, {"404", 1}},
+                   60,
+                   Pauses(59, 500ms),
+                   kOk,
+                   kNotFoundText},
+        DeleteCase{"other_error_reply",
+                   {{"PENDING", 1}, {"500", 1}},
+                   2,
+                   Pauses(1, 500ms),
+                   PemblorError::NOTIFICATION_POLICY_DELETE_FAILED,
+                   kServerErrorText},
         // The transfer's own retry pause (limit 0 s) is the only pause.
-        DeleteCase{"transfer_failure", {{"reset", 1}}, 1, Pauses(1, 1000ms),
+        DeleteCase{"transfer_failure",
+                   {{"reset", 1}},
+                   1,
+                   Pauses(1, 1000ms),
                    PemblorError::NOTIFICATION_POLICY_DELETE_FAILED,
                    "Failed to perform curl request"},
         // Every pass, the 60th included, ends with its pause.
-        DeleteCase{"still_there", {{"PENDING", 1}}, 60, Pauses(60, 500ms),
-                   PemblorError::NOTIFICATION_POLICY_DELETE_TIMED_OUT, ""}),
+        DeleteCase{"still_there",
+                   {{"PENDING", 1}},
+                   60,
+                   Pauses(60, 500ms),
+                   PemblorError::NOTIFICATION_POLICY_DELETE_TIMED_OUT,
+                   ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- creation ---------------------------------------------------------------
@@ -341,9 +370,9 @@ TEST_P(NotificationPolicyCreateBodyTest, PostsTheBodyPrintsItAndReturnsTheUuid) 
   service.reply("POST", api("/notification_policies"), policy("PENDING"));
   CurlClient& cl = client();
   ::testing::internal::CaptureStdout();
-  std::string uuid = cl.create_notification_policy(c.policy_name, c.protocols, c.operations,
-                                                   c.mount_targets, c.partner_servers, c.mode,
-                                                   c.extensions, c.description, false);
+  std::string uuid =
+      cl.create_notification_policy(c.policy_name, c.protocols, c.operations, c.mount_targets,
+                                    c.partner_servers, c.mode, c.extensions, c.description, false);
   std::string out = ::testing::internal::GetCapturedStdout();
 
   EXPECT_EQ(uuid, kUuid);
@@ -364,8 +393,17 @@ TEST_P(NotificationPolicyCreateBodyTest, PostsTheBodyPrintsItAndReturnsTheUuid) 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, NotificationPolicyCreateBodyTest,
     ::testing::Values(
-        CreateBodyCase{"empty", "", {}, {}, {}, {}, "", {}, "",
-                       R"({"api_version":"3.0","metadata":{"kind":"notification_policy","spec_version":0},"spec":{"description":"","name":"","resources":{"all_mount_targets":true,"file_extension_list_mode":"","file_operation_list":[],"partner_server_reference_list":[],"protocol_type_list":[]}}})"},
+        CreateBodyCase{
+            "empty",
+            "",
+            {},
+            {},
+            {},
+            {},
+            "",
+            {},
+            "",
+            R"({"api_version":"3.0","metadata":{"kind":"notification_policy","spec_version":0},"spec":{"description":"","name":"","resources":{"all_mount_targets":true,"file_extension_list_mode":"","file_operation_list":[],"partner_server_reference_list":[],"protocol_type_list":[]}}})"},
         CreateBodyCase{
             "everything",
             "np",
@@ -391,16 +429,16 @@ TEST_F(NotificationPolicyTest, CreationPrintsItsRequestEvenWithoutALog) {
 
 // Without a uuid the policy can be neither returned nor waited for.
 TEST_F(NotificationPolicyTest, CreationReplyWithoutUuidRaises770) {
-  const std::string replies[] = {R"({"api_version":"3.0","status":{"name":"p","state":"COMPLETE"}})",
-                                 R"({"api_version":"3.0","metadata":{"kind":"notification_policy","uuid":""}})"};
+  const std::string replies[] = {
+      R"({"api_version":"3.0","status":{"name":"p","state":"COMPLETE"}})",
+      R"({"api_version":"3.0","metadata":{"kind":"notification_policy","uuid":""}})"};
   for (const auto& body : replies) {
     for (bool wait : {false, true}) {
       SCOPED_TRACE(body + (wait ? " wait" : " no wait"));
       service.clear();
       service.reply("POST", api("/notification_policies"), Reply::json(200, body));
-      auto e = raised_by([&] {
-        client().create_notification_policy("", {}, {}, {}, {}, "", {}, "", wait);
-      });
+      auto e = raised_by(
+          [&] { client().create_notification_policy("", {}, {}, {}, {}, "", {}, "", wait); });
       EXPECT_EQ(e.get_error_code(), PemblorError::NOTIFICATION_POLICY_CREATE_FAILED);
       EXPECT_STREQ(e.what(), "Failed to create notification policy");
       EXPECT_EQ(service.requests().size(), 1u);
@@ -424,9 +462,8 @@ const std::string kAllSpec =
     R"({"name":"old","resources":{"all_mount_targets":true,"file_operation_list":["FILE_CREATE"],"partner_server_reference_list":[],"protocol_type_list":["SMB"]}})";
 
 Reply current_policy(const std::string& spec) {
-  return Reply::json(200, R"({"api_version":"3.1","metadata":)" + kCurrentMetadata +
-                              R"(,"spec":)" + spec +
-                              R"(,"status":{"name":"p","state":"COMPLETE"}})");
+  return Reply::json(200, R"({"api_version":"3.1","metadata":)" + kCurrentMetadata + R"(,"spec":)" +
+                              spec + R"(,"status":{"name":"p","state":"COMPLETE"}})");
 }
 
 struct UpdateBodyCase {
@@ -473,37 +510,62 @@ TEST_P(NotificationPolicyUpdateBodyTest, PutsTheCurrentPolicyEdited) {
   EXPECT_TRUE(clock.pauses().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Edits, NotificationPolicyUpdateBodyTest,
-    ::testing::Values(
-        UpdateBodyCase{
-            "keeps_what_is_not_given", kListedSpec, {{"mount_target", "mt-1"}}, {},
-            boost::none, boost::none, boost::none, boost::none,
-            R"({"description":"old d","name":"old","resources":{"all_mount_targets":false,"file_extension_list":[{"file_type":".doc"}],"file_extension_list_mode":"INCLUSION","file_operation_list":["FILE_DELETE"],"is_secure":true,"mount_target_reference_list":[{"kind":"mount_target","uuid":"mt-1"}],"partner_server_reference_list":[],"protocol_type_list":["NFS"],"user_black_list":[{"username":"bob"}]}})"},
-        UpdateBodyCase{
-            "replaces_what_is_given", kListedSpec, {{"mount_target", "mt-1"}},
-            {{"partner_server", "ps-1"}, {"partner_server", "ps-2"}}, std::string("EXCLUSION"),
-            Strings{".tmp"}, std::string("new"), std::string(""),
-            R"({"description":"","name":"new","resources":{"all_mount_targets":false,"file_extension_list":[{"file_type":".tmp"}],"file_extension_list_mode":"EXCLUSION","file_operation_list":["FILE_DELETE"],"is_secure":true,"mount_target_reference_list":[{"kind":"mount_target","uuid":"mt-1"}],"partner_server_reference_list":[{"kind":"partner_server","uuid":"ps-1"},{"kind":"partner_server","uuid":"ps-2"}],"protocol_type_list":["NFS"],"user_black_list":[{"username":"bob"}]}})"},
-        UpdateBodyCase{
-            "empty_extension_vector_empties_the_list", kListedSpec, {{"mount_target", "mt-0"}},
-            {}, boost::none, Strings{}, boost::none, boost::none,
-            R"({"description":"old d","name":"old","resources":{"all_mount_targets":false,"file_extension_list_mode":"INCLUSION","file_operation_list":["FILE_DELETE"],"is_secure":true,"mount_target_reference_list":[{"kind":"mount_target","uuid":"mt-0"}],"partner_server_reference_list":[],"protocol_type_list":["NFS"],"user_black_list":[{"username":"bob"}]}})"},
-        // A policy names either a list of mount targets or all of them.
-        UpdateBodyCase{
-            "no_mount_targets_means_all", kListedSpec, {}, {}, boost::none, boost::none,
-            boost::none, boost::none,
-            R"({"description":"old d","name":"old","resources":{"all_mount_targets":true,"file_extension_list":[{"file_type":".doc"}],"file_extension_list_mode":"INCLUSION","file_operation_list":["FILE_DELETE"],"is_secure":true,"partner_server_reference_list":[],"protocol_type_list":["NFS"],"user_black_list":[{"username":"bob"}]}})"},
-        UpdateBodyCase{
-            "mount_targets_turn_all_off", kAllSpec, {{"mount_target", "mt-1"}}, {}, boost::none,
-            boost::none, boost::none, boost::none,
-            R"({"name":"old","resources":{"all_mount_targets":false,"file_operation_list":["FILE_DELETE"],"mount_target_reference_list":[{"kind":"mount_target","uuid":"mt-1"}],"partner_server_reference_list":[],"protocol_type_list":["NFS"]}})"},
-        UpdateBodyCase{
-            "mount_targets_on_a_policy_without_the_flag",
-            R"({"resources":)" + kEmptyResources + "}", {{"mount_target", "mt-1"}}, {},
-            boost::none, boost::none, boost::none, boost::none,
-            R"({"resources":{"file_operation_list":["FILE_DELETE"],"mount_target_reference_list":[{"kind":"mount_target","uuid":"mt-1"}],"partner_server_reference_list":[],"protocol_type_list":["NFS"]}})"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Edits, NotificationPolicyUpdateBodyTest,
+                         ::testing::Values(UpdateBodyCase{"keeps_what_is_not_given",
+                                                          kListedSpec,
+                                                          {{"mount_target", "mt-1"}},
+                                                          {},
+                                                          boost::none,
+                                                          boost::none,
+                                                          boost::none,
+                                                          boost::none,
+                                                          R"({"description":"old d","name":"old","resources":{"all_mount_targets":false,"file_extension_list":[{"file_type":".doc"}],"file_extension_list_mode":"INCLUSION","file_operation_list":["FILE_DELETE"],"is_secure":true,"mount_target_reference_list":[{"kind":"mount_target","uuid":"mt-1"}],"partner_server_reference_list":[],"protocol_type_list":["NFS"],"user_black_list":[{"username":"bob"}]}})"},
+                                           UpdateBodyCase{
+                                               "replaces_what_is_given",
+                                               kListedSpec,
+                                               {{"mount_target", "mt-1"}},
+                                               {{"partner_server", "ps-1"},
+                                                {"partner_server", "ps-2"}},
+                                               std::string("EXCLUSION"),
+                                               Strings{".tmp"},
+                                               std::string("new"),
+                                               std::string(""),
+                                               R"({"description":"","name":"new","resources":{"all_mount_targets":false,"file_extension_list":[{"file_type":".tmp"}],"file_extension_list_mode":"EXCLUSION","file_operation_list":["FILE_DELETE"],"is_secure":true,"mount_target_reference_list":[{"kind":"mount_target","uuid":"mt-1"}],"partner_server_reference_list":[{"kind":"partner_server","uuid":"ps-1"},{"kind":"partner_server","uuid":"ps-2"}],"protocol_type_list":["NFS"],"user_black_list":[{"username":"bob"}]}})"},
+                                           UpdateBodyCase{
+                                               "empty_extension_vector_empties_the_list",
+                                               kListedSpec,
+                                               {{"mount_target", "mt-0"}},
+                                               {},
+                                               boost::none,
+                                               Strings{},
+                                               boost::none,
+                                               boost::none,
+                                               R"({"description":"old d","name":"old","resources":{"all_mount_targets":false,"file_extension_list_mode":"INCLUSION","file_operation_list":["FILE_DELETE"],"is_secure":true,"mount_target_reference_list":[{"kind":"mount_target","uuid":"mt-0"}],"partner_server_reference_list":[],"protocol_type_list":["NFS"],"user_black_list":[{"username":"bob"}]}})"},
+                                           // A policy names either a list of mount targets or all
+                                           // of them.
+                                           UpdateBodyCase{
+                                               "no_mount_targets_means_all", kListedSpec, {}, {}, boost::none, boost::none, boost::none, boost::none, R"({"description":"old d","name":"old","resources":{"all_mount_targets":true,"file_extension_list":[{"file_type":".doc"}],"file_extension_list_mode":"INCLUSION","file_operation_list":["FILE_DELETE"],"is_secure":true,"partner_server_reference_list":[],"protocol_type_list":["NFS"],"user_black_list":[{"username":"bob"}]}})"},
+                                           UpdateBodyCase{
+                                               "mount_targets_turn_all_off",
+                                               kAllSpec,
+                                               {{"mount_target", "mt-1"}},
+                                               {},
+                                               boost::none,
+                                               boost::none,
+                                               boost::none,
+                                               boost::none,
+                                               R"({"name":"old","resources":{"all_mount_targets":false,"file_operation_list":["FILE_DELETE"],"mount_target_reference_list":[{"kind":"mount_target","uuid":"mt-1"}],"partner_server_reference_list":[],"protocol_type_list":["NFS"]}})"},
+                                           UpdateBodyCase{
+                                               "mount_targets_on_a_policy_without_the_flag",
+                                               R"({"resources":)" + kEmptyResources + "}",
+                                               {{"mount_target", "mt-1"}},
+                                               {},
+                                               boost::none,
+                                               boost::none,
+                                               boost::none,
+                                               boost::none,
+                                               R"({"resources":{"file_operation_list":["FILE_DELETE"],"mount_target_reference_list":[{"kind":"mount_target","uuid":"mt-1"}],"partner_server_reference_list":[],"protocol_type_list":["NFS"]}})"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A failed current read, or one without a spec, raises 771 and sends nothing.
 struct UpdateReadCase {
@@ -535,8 +597,8 @@ TEST_P(NotificationPolicyUpdateReadTest, Raises771AndSendsNothing) {
     expect_in_order({"Get notification_policies failed with exception " + c.read_failure,
                      "Update notification_policies failed with exception: " + c.read_failure,
                      c.message});
-    EXPECT_TRUE(logged("ERROR", "Update notification_policies failed with exception: " +
-                                    c.read_failure));
+    EXPECT_TRUE(
+        logged("ERROR", "Update notification_policies failed with exception: " + c.read_failure));
     EXPECT_TRUE(logged("ERROR", c.message));
   }
 }
@@ -552,12 +614,16 @@ INSTANTIATE_TEST_SUITE_P(
                        "Invalid Request"},
         UpdateReadCase{"transfer_failure", Reply::reset(), "Failed to perform curl request",
                        "Invalid Request"},
-        UpdateReadCase{"no_spec",
-                       Reply::json(200, R"({"api_version":"3.0","status":{"name":"p","state":"COMPLETE"}})"),
-                       "", "Invalid Request"},
-        UpdateReadCase{"null_spec",
-                       Reply::json(200, R"({"api_version":"3.0","spec":null,"status":{"name":"p","state":"COMPLETE"}})"),
-                       "", "Invalid Request"}),
+        UpdateReadCase{
+            "no_spec",
+            Reply::json(200, R"({"api_version":"3.0","status":{"name":"p","state":"COMPLETE"}})"),
+            "", "Invalid Request"},
+        UpdateReadCase{
+            "null_spec",
+            Reply::json(
+                200,
+                R"({"api_version":"3.0","spec":null,"status":{"name":"p","state":"COMPLETE"}})"),
+            "", "Invalid Request"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- create and update: request failures and the state wait -----------------
@@ -584,8 +650,7 @@ class NotificationPolicyWriteTest : public NotificationPolicyTest {
       EXPECT_EQ(client().create_notification_policy("p", {}, {}, {}, {}, "", {}, "", wait), kUuid);
     } else {
       EXPECT_TRUE(client().update_notification_policy(kUuid, {}, {}, {}, {}, boost::none,
-                                                      boost::none, boost::none, boost::none,
-                                                      wait));
+                                                      boost::none, boost::none, boost::none, wait));
     }
   }
 
@@ -596,9 +661,8 @@ class NotificationPolicyWriteTest : public NotificationPolicyTest {
   }
 };
 
-class NotificationPolicyWriteFailureTest
-    : public NotificationPolicyWriteTest,
-      public ::testing::WithParamInterface<Operation> {};
+class NotificationPolicyWriteFailureTest : public NotificationPolicyWriteTest,
+                                           public ::testing::WithParamInterface<Operation> {};
 
 TEST_P(NotificationPolicyWriteFailureTest, RequestFailuresPassThroughUnchanged) {
   script_write(GetParam(), Reply::json(500, kServerErrorBody));
@@ -691,13 +755,29 @@ std::vector<WaitCase> wait_cases() {
       {"false_flag", false, "PENDING", {{"COMPLETE", 1}}, 0, Outcome::Done},
       {"complete_at_once", true, "COMPLETE", {{"PENDING", 1}}, 0, Outcome::Done},
       {"error_at_once", true, "ERROR", {{"COMPLETE", 1}}, 0, Outcome::OwnFailure},
-      {"no_status_then_complete", true, "nostatus", {{"PENDING", 1}, {"COMPLETE", 1}}, 2,
+      {"no_status_then_complete",
+       true,
+       "nostatus",
+       {{"PENDING", 1}, {"COMPLETE", 1}},
+       2,
        Outcome::Done},
-      {"no_state_then_complete", true, "nostate", {{"nostate", 1}, {"COMPLETE", 1}}, 2,
+      {"no_state_then_complete",
+       true,
+       "nostate",
+       {{"nostate", 1}, {"COMPLETE", 1}},
+       2,
        Outcome::Done},
-      {"error_on_a_reread", true, "PENDING", {{"RUNNING", 2}, {"ERROR", 1}}, 3,
+      {"error_on_a_reread",
+       true,
+       "PENDING",
+       {{"RUNNING", 2}, {"ERROR", 1}},
+       3,
        Outcome::OwnFailure},
-      {"complete_on_the_last_read", true, "PENDING", {{"PENDING", 59}, {"COMPLETE", 1}}, 60,
+      {"complete_on_the_last_read",
+       true,
+       "PENDING",
+       {{"PENDING", 59}, {"COMPLETE", 1}},
+       60,
        Outcome::Done},
       {"reads_spent", true, "PENDING", {{"PENDING", 1}}, 60, Outcome::OwnFailure},
       {"reread_fails", true, "PENDING", {{"PENDING", 1}, {"404", 1}}, 2, Outcome::ReadFailed},
@@ -705,12 +785,12 @@ std::vector<WaitCase> wait_cases() {
   };
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sequences, NotificationPolicyStateWaitTest,
-    ::testing::Combine(::testing::Values(Operation::Create, Operation::Update),
-                       ::testing::ValuesIn(wait_cases())),
-    [](const auto& info) {
-      return name_of(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Sequences, NotificationPolicyStateWaitTest,
+                         ::testing::Combine(::testing::Values(Operation::Create, Operation::Update),
+                                            ::testing::ValuesIn(wait_cases())),
+                         [](const auto& info) {
+                           return name_of(std::get<0>(info.param)) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
 
 }  // namespace

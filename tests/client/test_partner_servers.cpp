@@ -30,8 +30,7 @@ using Pauses = std::vector<std::chrono::milliseconds>;
 const PemblorError kOk = PemblorError::NOT_SET;
 const std::string kUuid = "ps-1";
 const std::string kName = "backup";
-const std::string kNotFoundBody =
-    R"({"message_list":[{"reason":"NOT_FOUND","message":"gone"}]})";
+const std::string kNotFoundBody = R"({"message_list":[{"reason":"NOT_FOUND","message":"gone"}]})";
 const std::string kNotFoundText = R"("NOT_FOUND". Message: "gone")";
 // "NOT_FOUND" only in the message of the error reply.
 const std::string kGoneBody =
@@ -74,8 +73,8 @@ Reply server(const std::string& state, const std::string& uuid = kUuid,
 
 // One list entity named `name` with `uuid`.
 std::string entity(const std::string& name, const std::string& uuid) {
-  return R"({"metadata":{"kind":"partner_server","uuid":")" + uuid +
-         R"("},"status":{"name":")" + name + R"(","resources":{},"state":"COMPLETE"}})";
+  return R"({"metadata":{"kind":"partner_server","uuid":")" + uuid + R"("},"status":{"name":")" +
+         name + R"(","resources":{},"state":"COMPLETE"}})";
 }
 
 // A list page; `total` < 0 leaves out "total_matches".
@@ -166,10 +165,9 @@ TEST_P(PartnerServerSpecTest, BuildsExactlyTheGivenMembers) {
   boost::optional<const int> port;
   if (c.port) port.emplace(*c.port);
   std::string extra = "ignored";
-  auto spec = create_partner_server_spec("BACKUP", "Vx", ref(c.spec_name), ref(c.description),
-                                         ref(c.server_type), ip, port,
-                                         boost::optional<const std::string&>(extra), ref(c.ipv4),
-                                         ref(c.ipv6), ref(c.fqdn));
+  auto spec = create_partner_server_spec(
+      "BACKUP", "Vx", ref(c.spec_name), ref(c.description), ref(c.server_type), ip, port,
+      boost::optional<const std::string&>(extra), ref(c.ipv4), ref(c.ipv6), ref(c.fqdn));
   ASSERT_NE(spec, nullptr);
   std::string expected = "{" + c.outside + R"("resources":{)" + c.resources +
                          R"("usage_type":"BACKUP","vendor_name":"Vx"}})";
@@ -180,22 +178,72 @@ INSTANTIATE_TEST_SUITE_P(
     Arguments, PartnerServerSpecTest,
     ::testing::Values(
         SpecCase{"only_required", {}, {}, {}, {}, {}, {}, {}, {}, "", ""},
-        SpecCase{"name_and_description", std::string("n"), std::string("d"), {}, {}, {}, {}, {},
-                 {}, "", R"("description":"d","name":"n",)"},
-        SpecCase{"only_port", {}, {}, {}, {}, 9000, {}, {}, {},
-                 R"("server_info":{"address":{"port":9000},"server_type":""},)", ""},
+        SpecCase{"name_and_description",
+                 std::string("n"),
+                 std::string("d"),
+                 {},
+                 {},
+                 {},
+                 {},
+                 {},
+                 {},
+                 "",
+                 R"("description":"d","name":"n",)"},
+        SpecCase{"only_port",
+                 {},
+                 {},
+                 {},
+                 {},
+                 9000,
+                 {},
+                 {},
+                 {},
+                 R"("server_info":{"address":{"port":9000},"server_type":""},)",
+                 ""},
         // A server type alone writes the required address as null.
-        SpecCase{"only_server_type", {}, {}, std::string("NAS"), {}, {}, {}, {}, {},
-                 R"("server_info":{"address":null,"server_type":"NAS"},)", ""},
-        SpecCase{"address", {}, {}, std::string("NAS"), std::string("10.1.1.1"), 443, {}, {}, {},
+        SpecCase{"only_server_type",
+                 {},
+                 {},
+                 std::string("NAS"),
+                 {},
+                 {},
+                 {},
+                 {},
+                 {},
+                 R"("server_info":{"address":null,"server_type":"NAS"},)",
+                 ""},
+        SpecCase{"address",
+                 {},
+                 {},
+                 std::string("NAS"),
+                 std::string("10.1.1.1"),
+                 443,
+                 {},
+                 {},
+                 {},
                  R"("server_info":{"address":{"ip":"10.1.1.1","port":443},"server_type":"NAS"},)",
                  ""},
-        SpecCase{"one_empty_list", {}, {}, {}, {}, {}, {}, Pairs{}, {},
-                 R"("backup_server_info":{},)", ""},
+        SpecCase{"one_empty_list",
+                 {},
+                 {},
+                 {},
+                 {},
+                 {},
+                 {},
+                 Pairs{},
+                 {},
+                 R"("backup_server_info":{},)",
+                 ""},
         // ipv4, then ipv6, then fqdn entries; an empty access type is left out
         // and an empty address is kept.
-        SpecCase{"lists_in_kind_order", {}, {}, {}, {}, {},
-                 Pairs{{"10.0.0.2", "READ_WRITE"}, {"", ""}}, Pairs{{"fd00::1", "READ_ONLY"}},
+        SpecCase{"lists_in_kind_order",
+                 {},
+                 {},
+                 {},
+                 {},
+                 {},
+                 Pairs{{"10.0.0.2", "READ_WRITE"}, {"", ""}},
+                 Pairs{{"fd00::1", "READ_ONLY"}},
                  Pairs{{"h.example", ""}},
                  R"("backup_server_info":{"client_acl_list":[)"
                  R"({"access_type":"READ_WRITE","host_address":{"ip":"10.0.0.2"}},)"
@@ -220,9 +268,9 @@ class PartnerServerListTest : public PartnerServerTest,
                               public ::testing::WithParamInterface<ListCase> {};
 
 TEST_P(PartnerServerListTest, SendsOnlyTheGivenBoundsAndReturnsTheReply) {
-  service.reply("POST", api("/partner_servers/list"),
-                Reply::json(200, R"({"api_version":"3.0","entities":[)" + entity("a", "u1") +
-                                     ",null]}"));
+  service.reply(
+      "POST", api("/partner_servers/list"),
+      Reply::json(200, R"({"api_version":"3.0","entities":[)" + entity("a", "u1") + ",null]}"));
   auto response = client().get_partner_server(GetParam().offset, GetParam().length);
 
   ASSERT_EQ(response->getEntities().size(), 2u);
@@ -236,19 +284,19 @@ TEST_P(PartnerServerListTest, SendsOnlyTheGivenBoundsAndReturnsTheReply) {
   EXPECT_TRUE(logged("INFO", "partner_servers called with url: " + url("/partner_servers/list")));
   // Logged after loading: the "metadata" that the reply lacked shows as null.
   EXPECT_TRUE(logged("INFO", "partner_servers response:\n " +
-                                 sorted(R"({"api_version":"3.0","entities":[)" +
-                                        entity("a", "u1") + R"(,null],"metadata":null})")));
+                                 sorted(R"({"api_version":"3.0","entities":[)" + entity("a", "u1") +
+                                        R"(,null],"metadata":null})")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bounds, PartnerServerListTest,
-    ::testing::Values(ListCase{"none", boost::none, boost::none, "{}"},
-                      ListCase{"both", 0u, 20u, R"({"length":20,"offset":0})"},
-                      ListCase{"offset_only", 7u, boost::none, R"({"offset":7})"},
-                      // Stored bit for bit in the signed 32-bit fields.
-                      ListCase{"beyond_int32", 2147483648u, 4294967295u,
-                               R"({"length":-1,"offset":-2147483648})"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bounds, PartnerServerListTest,
+                         ::testing::Values(ListCase{"none", boost::none, boost::none, "{}"},
+                                           ListCase{"both", 0u, 20u, R"({"length":20,"offset":0})"},
+                                           ListCase{"offset_only", 7u, boost::none,
+                                                    R"({"offset":7})"},
+                                           // Stored bit for bit in the signed 32-bit fields.
+                                           ListCase{"beyond_int32", 2147483648u, 4294967295u,
+                                                    R"({"length":-1,"offset":-2147483648})"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PartnerServerTest, ListFailuresPassThroughUnchanged) {
   service.reply("POST", api("/partner_servers/list"), Reply::json(500, kServerErrorBody));
@@ -302,8 +350,8 @@ TEST_F(PartnerServerTest, ReadWithoutStatusRaises512) {
   EXPECT_EQ(count_of("Get partner_servers failed with exception: GET_STATUS_NOT_FOUND"), 2);
   EXPECT_TRUE(logged("ERROR", "Get partner_servers failed with exception: GET_STATUS_NOT_FOUND"));
   // Logged before loading: the required "metadata" that loading adds is not shown.
-  EXPECT_TRUE(logged("INFO", "Get partner_servers response:\n " +
-                                 std::string(R"({"api_version":"3.0"})")));
+  EXPECT_TRUE(
+      logged("INFO", "Get partner_servers response:\n " + std::string(R"({"api_version":"3.0"})")));
 }
 
 // ---- deletion ---------------------------------------------------------------
@@ -320,8 +368,8 @@ TEST_F(PartnerServerTest, DeletionWithoutWaitingSendsOneDeleteAndReturnsTrue) {
     EXPECT_EQ(sent[0].body, "");
   }
   EXPECT_TRUE(clock.pauses().empty());
-  EXPECT_TRUE(logged("INFO", "Delete partner_server called wth url: " +
-                                 url("/partner_servers/ps-1")));
+  EXPECT_TRUE(
+      logged("INFO", "Delete partner_server called wth url: " + url("/partner_servers/ps-1")));
 }
 
 TEST_F(PartnerServerTest, DeletionErrorReplyRaisesCode3BeforeAnyWait) {
@@ -369,8 +417,7 @@ TEST_P(PartnerServerDeleteWaitTest, ReReadsUntilTheReadFailsOrTheReadsAreSpent) 
   EXPECT_EQ(count_of("get server response: " + sorted(server_body("PENDING"))), found);
   EXPECT_EQ(count_of("Waiting for server to get deleted"), found);
   if (!c.failure_text.empty()) {
-    EXPECT_TRUE(
-        logged("ERROR", "Delete partner_server failed with exception: " + c.failure_text));
+    EXPECT_TRUE(logged("ERROR", "Delete partner_server failed with exception: " + c.failure_text));
   }
 }
 
@@ -380,21 +427,41 @@ INSTANTIATE_TEST_SUITE_P(
         // The first re-read follows the DELETE at once.
         DeleteCase{"gone_at_once", {{"404", 1}}, 1, {}, kOk, kNotFoundText},
         DeleteCase{"not_found_in_the_message", {{"gone", 1}}, 1, {}, kOk, kGoneText},
-        DeleteCase{"gone_after_two_reads", {{"PENDING", 2}, {"404", 1}}, 3, Pauses(2, 500ms), kOk,
+        DeleteCase{"gone_after_two_reads",
+                   {{"PENDING", 2}, {"404", 1}},
+                   3,
+                   Pauses(2, 500ms),
+                   kOk,
                    kNotFoundText},
         // A reply without status fails the read with "GET_STATUS_NOT_FOUND".
-        DeleteCase{"no_status_counts_as_gone", {{"nostatus", 1}}, 1, {}, kOk,
-                   "GET_STATUS_NOT_FOUND"},
-        DeleteCase{"gone_on_the_last_read", {{"PENDING", 59}, {"404", 1}}, 60, Pauses(59, 500ms),
-                   kOk, kNotFoundText},
-        DeleteCase{"other_error_reply", {{"PENDING", 1}, {"500", 1}}, 2, Pauses(1, 500ms),
-                   PemblorError::PARTNER_SERVER_DELETE_FAILED, kServerErrorText},
+        DeleteCase{
+            "no_status_counts_as_gone", {{"nostatus", 1}}, 1, {}, kOk, "GET_STATUS_NOT_FOUND"},
+        DeleteCase{"gone_on_the_last_read",
+                   {{"PENDING", 59}, {"404", 1}},
+                   60,
+                   Pauses(59, 500ms),
+                   kOk,
+                   kNotFoundText},
+        DeleteCase{"other_error_reply",
+                   {{"PENDING", 1}, {"500", 1}},
+                   2,
+                   Pauses(1, 500ms),
+                   PemblorError::PARTNER_SERVER_DELETE_FAILED,
+                   kServerErrorText},
         // The transfer's own retry pause (limit 0 s) is the only pause.
-        DeleteCase{"transfer_failure", {{"reset", 1}}, 1, Pauses(1, 1000ms),
-                   PemblorError::PARTNER_SERVER_DELETE_FAILED, kTransferFailed},
+        DeleteCase{"transfer_failure",
+                   {{"reset", 1}},
+                   1,
+                   Pauses(1, 1000ms),
+                   PemblorError::PARTNER_SERVER_DELETE_FAILED,
+                   kTransferFailed},
         // Every pass, the 60th included, ends with its pause.
-        DeleteCase{"still_there", {{"PENDING", 1}}, 60, Pauses(60, 500ms),
-                   PemblorError::PARTNER_SERVER_DELETE_TIMED_OUT, ""}),
+        DeleteCase{"still_there",
+                   {{"PENDING", 1}},
+                   60,
+                   Pauses(60, 500ms),
+                   PemblorError::PARTNER_SERVER_DELETE_TIMED_OUT,
+                   ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- update -----------------------------------------------------------------
@@ -526,20 +593,39 @@ Pauses then(Pauses pauses, std::chrono::milliseconds last) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, PartnerServerUpdateWaitTest,
-    ::testing::Values(
-        UpdateWaitCase{"complete_at_once", "COMPLETE", {}, 0, {}, kOk},
-        // The failure is raised after a pause of 500 ms.
-        UpdateWaitCase{"error_at_once", "ERROR", {}, 0, Pauses{500ms},
-                       PemblorError::PARTNER_SERVER_UPDATE_FAILED},
-        UpdateWaitCase{"complete_after_two_reads", "PENDING", {{"PENDING", 1}, {"COMPLETE", 1}}, 2,
-                       Pauses(2, 1000ms), kOk},
-        // A reply without status ends no wait.
-        UpdateWaitCase{"no_status_then_error", "nostatus", {{"ERROR", 1}}, 1,
-                       Pauses{1000ms, 500ms}, PemblorError::PARTNER_SERVER_UPDATE_FAILED},
-        UpdateWaitCase{"never_finishes", "PENDING", {{"PENDING", 1}}, 60,
-                       then(Pauses(60, 1000ms), 500ms), PemblorError::PARTNER_SERVER_UPDATE_FAILED},
-        UpdateWaitCase{"reread_without_status", "PENDING", {{"nostatus", 1}}, 1,
-                       Pauses{1000ms}, PemblorError::PARTNER_SERVER_STATUS_NOT_FOUND}),
+    ::testing::Values(UpdateWaitCase{"complete_at_once", "COMPLETE", {}, 0, {}, kOk},
+                      // The failure is raised after a pause of 500 ms.
+                      UpdateWaitCase{"error_at_once",
+                                     "ERROR",
+                                     {},
+                                     0,
+                                     Pauses{500ms},
+                                     PemblorError::PARTNER_SERVER_UPDATE_FAILED},
+                      UpdateWaitCase{"complete_after_two_reads",
+                                     "PENDING",
+                                     {{"PENDING", 1}, {"COMPLETE", 1}},
+                                     2,
+                                     Pauses(2, 1000ms),
+                                     kOk},
+                      // A reply without status ends no wait.
+                      UpdateWaitCase{"no_status_then_error",
+                                     "nostatus",
+                                     {{"ERROR", 1}},
+                                     1,
+                                     Pauses{1000ms, 500ms},
+                                     PemblorError::PARTNER_SERVER_UPDATE_FAILED},
+                      UpdateWaitCase{"never_finishes",
+                                     "PENDING",
+                                     {{"PENDING", 1}},
+                                     60,
+                                     then(Pauses(60, 1000ms), 500ms),
+                                     PemblorError::PARTNER_SERVER_UPDATE_FAILED},
+                      UpdateWaitCase{"reread_without_status",
+                                     "PENDING",
+                                     {{"nostatus", 1}},
+                                     1,
+                                     Pauses{1000ms},
+                                     PemblorError::PARTNER_SERVER_STATUS_NOT_FOUND}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PartnerServerTest, UpdatePutFailuresPassThroughUnchanged) {
@@ -570,8 +656,7 @@ class PartnerServerAclCheckTest : public PartnerServerTest,
 TEST_P(PartnerServerAclCheckTest, ComparesTheRequestedAddressesWithTheStatus) {
   const auto& c = GetParam();
   service.reply("GET", api("/partner_servers/ps-1"), server("COMPLETE"));
-  service.reply("PUT", api("/partner_servers/ps-1"),
-                server("COMPLETE", kUuid, c.status_resources));
+  service.reply("PUT", api("/partner_servers/ps-1"), server("COMPLETE", kUuid, c.status_resources));
   UpdateArgs args;
   args.wait = true;
   args.ipv4 = c.ipv4;
@@ -603,28 +688,57 @@ INSTANTIATE_TEST_SUITE_P(
                 acl(R"({"host_address":{"fqdn":"h.example"}},{"host_address":{"ipv6":"fd00::1"}},)"
                     R"({"host_address":{"ip":"10.0.0.1"},"access_type":"READ_WRITE"})"),
                 true},
-        AclCase{"ipv4_missing_ipv6_present", Pairs{{"10.0.0.9", ""}}, Pairs{{"fd00::1", ""}}, {},
+        AclCase{"ipv4_missing_ipv6_present",
+                Pairs{{"10.0.0.9", ""}},
+                Pairs{{"fd00::1", ""}},
+                {},
                 acl(R"({"host_address":{"ip":"10.0.0.1"}},{"host_address":{"ipv6":"fd00::1"}})"),
                 false},
         // A repeated entry in the reply does not fail a good update.
-        AclCase{"duplicate_status_entry", Pairs{{"10.0.0.1", ""}}, {}, {},
+        AclCase{"duplicate_status_entry",
+                Pairs{{"10.0.0.1", ""}},
+                {},
+                {},
                 acl(R"({"host_address":{"ip":"10.0.0.1"}},{"host_address":{"ip":"10.0.0.1"}})"),
                 true},
-        AclCase{"duplicate_requested_pair", Pairs{{"10.0.0.1", ""}, {"10.0.0.1", "READ_ONLY"}}, {},
-                {}, acl(R"({"host_address":{"ip":"10.0.0.1"}})"), true},
+        AclCase{"duplicate_requested_pair",
+                Pairs{{"10.0.0.1", ""}, {"10.0.0.1", "READ_ONLY"}},
+                {},
+                {},
+                acl(R"({"host_address":{"ip":"10.0.0.1"}})"),
+                true},
         // An address counts only in the field of its list's kind.
-        AclCase{"other_kind_does_not_count", Pairs{{"h.example", ""}}, {}, {},
-                acl(R"({"host_address":{"fqdn":"h.example"}})"), false},
-        AclCase{"null_and_bare_entries_skipped", Pairs{{"10.0.0.1", ""}}, {}, {},
+        AclCase{"other_kind_does_not_count",
+                Pairs{{"h.example", ""}},
+                {},
+                {},
+                acl(R"({"host_address":{"fqdn":"h.example"}})"),
+                false},
+        AclCase{"null_and_bare_entries_skipped",
+                Pairs{{"10.0.0.1", ""}},
+                {},
+                {},
                 acl(R"(null,{"access_type":"READ_ONLY"},{"host_address":{"ip":"10.0.0.1"}})"),
                 true},
-        AclCase{"only_null_and_bare_entries", Pairs{{"10.0.0.1", ""}}, {}, {},
-                acl(R"(null,{"access_type":"READ_ONLY"},{"host_address":null})"), false},
-        AclCase{"access_type_not_compared", Pairs{{"10.0.0.1", "READ_ONLY"}}, {}, {},
-                acl(R"({"host_address":{"ip":"10.0.0.1"},"access_type":"READ_WRITE"})"), true},
+        AclCase{"only_null_and_bare_entries",
+                Pairs{{"10.0.0.1", ""}},
+                {},
+                {},
+                acl(R"(null,{"access_type":"READ_ONLY"},{"host_address":null})"),
+                false},
+        AclCase{"access_type_not_compared",
+                Pairs{{"10.0.0.1", "READ_ONLY"}},
+                {},
+                {},
+                acl(R"({"host_address":{"ip":"10.0.0.1"},"access_type":"READ_WRITE"})"),
+                true},
         AclCase{"empty_list_given", {}, Pairs{}, {}, R"({"backup_server_info":{}})", true},
-        AclCase{"backup_server_info_without_list", Pairs{{"10.0.0.1", ""}}, {}, {},
-                R"({"backup_server_info":{}})", false},
+        AclCase{"backup_server_info_without_list",
+                Pairs{{"10.0.0.1", ""}},
+                {},
+                {},
+                R"({"backup_server_info":{}})",
+                false},
         AclCase{"no_list_given", {}, {}, {}, acl(R"({"host_address":{"ip":"10.0.0.7"}})"), true}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -641,8 +755,8 @@ TEST_F(PartnerServerTest, AclCheckUsesTheFinalReRead) {
   EXPECT_TRUE(update(args));
   EXPECT_EQ(clock.pauses(), Pauses{1000ms});
   EXPECT_EQ(count_of("Get server response: " +
-                  sorted(server_body("COMPLETE", kUuid,
-                                     acl(R"({"host_address":{"ip":"10.0.0.1"}})")))),
+                     sorted(server_body("COMPLETE", kUuid,
+                                        acl(R"({"host_address":{"ip":"10.0.0.1"}})")))),
             1);
 }
 
@@ -666,9 +780,10 @@ TEST_F(PartnerServerTest, CreationPostsTheBodyAndReturnsTheUuidWithoutWaiting) {
   ASSERT_EQ(posts.size(), 2u);
   EXPECT_EQ(service.requests().size(), 2u);
   EXPECT_EQ(posts[0].target, "/api/pemblor/v3/partner_servers");
-  EXPECT_EQ(posts[0].body,
-            R"({"api_version":"3.0","metadata":{"kind":"partner_server","spec_version":0},)"
-            R"("spec":{"description":"D","name":"N","resources":{"usage_type":"U","vendor_name":"V"}}})");
+  EXPECT_EQ(
+      posts[0].body,
+      R"({"api_version":"3.0","metadata":{"kind":"partner_server","spec_version":0},)"
+      R"("spec":{"description":"D","name":"N","resources":{"usage_type":"U","vendor_name":"V"}}})");
   EXPECT_TRUE(clock.pauses().empty());
   std::string target = url("/partner_servers");
   expect_in_order({"Create partner_server called with url: " + target,
@@ -739,16 +854,32 @@ INSTANTIATE_TEST_SUITE_P(
     Sequences, PartnerServerCreateWaitTest,
     ::testing::Values(
         CreateWaitCase{"complete_at_once", "COMPLETE", {}, 0, {}, kOk},
-        CreateWaitCase{"error_at_once", "ERROR", {}, 0, {},
-                       PemblorError::PARTNER_SERVER_CREATE_FAILED},
-        CreateWaitCase{"complete_after_two_reads", "nostatus", {{"PENDING", 1}, {"COMPLETE", 1}},
-                       2, Pauses(2, 1000ms), kOk},
+        CreateWaitCase{
+            "error_at_once", "ERROR", {}, 0, {}, PemblorError::PARTNER_SERVER_CREATE_FAILED},
+        CreateWaitCase{"complete_after_two_reads",
+                       "nostatus",
+                       {{"PENDING", 1}, {"COMPLETE", 1}},
+                       2,
+                       Pauses(2, 1000ms),
+                       kOk},
         // No further attempt and no pause after the failed wait.
-        CreateWaitCase{"error_on_first_read", "PENDING", {{"ERROR", 1}}, 1, Pauses{1000ms},
+        CreateWaitCase{"error_on_first_read",
+                       "PENDING",
+                       {{"ERROR", 1}},
+                       1,
+                       Pauses{1000ms},
                        PemblorError::PARTNER_SERVER_CREATE_FAILED},
-        CreateWaitCase{"never_finishes", "PENDING", {{"PENDING", 1}}, 60, Pauses(60, 1000ms),
+        CreateWaitCase{"never_finishes",
+                       "PENDING",
+                       {{"PENDING", 1}},
+                       60,
+                       Pauses(60, 1000ms),
                        PemblorError::PARTNER_SERVER_CREATE_FAILED},
-        CreateWaitCase{"reread_fails", "PENDING", {{"500", 1}}, 1, Pauses{1000ms},
+        CreateWaitCase{"reread_fails",
+                       "PENDING",
+                       {{"500", 1}},
+                       1,
+                       Pauses{1000ms},
                        PemblorError::HTTP_ERROR_REPLY}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -769,9 +900,10 @@ TEST_F(PartnerServerTest, CreationWaitLogsInOrder) {
 // A reply without a uuid can be neither returned nor waited for.
 TEST_F(PartnerServerTest, CreationReplyWithoutUuidRaises513) {
   service.reply("POST", api("/partner_servers/list"), Reply::json(200, page({})));
-  service.reply("POST", api("/partner_servers"),
-                Reply::json(200, R"({"api_version":"3.0","metadata":{"kind":"partner_server"},)"
-                                 R"("status":{"name":"backup","resources":{},"state":"COMPLETE"}})"));
+  service.reply(
+      "POST", api("/partner_servers"),
+      Reply::json(200, R"({"api_version":"3.0","metadata":{"kind":"partner_server"},)"
+                       R"("status":{"name":"backup","resources":{},"state":"COMPLETE"}})"));
   for (boost::optional<bool> flag : {boost::optional<bool>(false), boost::optional<bool>(true)}) {
     SCOPED_TRACE(flag.get());
     service.clearRequests();
@@ -804,7 +936,8 @@ class PartnerServerLookupTest : public PartnerServerTest,
 
 TEST_P(PartnerServerLookupTest, UpdatesTheFirstServerOfThatNameOrCreatesOne) {
   const auto& c = GetParam();
-  for (const auto& p : c.pages) service.reply("POST", api("/partner_servers/list"), Reply::json(200, p));
+  for (const auto& p : c.pages)
+    service.reply("POST", api("/partner_servers/list"), Reply::json(200, p));
   service.reply("POST", api("/partner_servers"), server("PENDING", "new-1"));
   if (!c.found.empty()) {
     service.reply("GET", api("/partner_servers/" + c.found), server("COMPLETE", c.found));
@@ -834,12 +967,12 @@ TEST_P(PartnerServerLookupTest, UpdatesTheFirstServerOfThatNameOrCreatesOne) {
     auto puts = service.requests("PUT", api("/partner_servers/" + c.found));
     ASSERT_EQ(puts.size(), 1u);
     // The update names the server and carries no address.
-    EXPECT_EQ(puts[0].body,
-              sorted(R"({"api_version":"3.0","metadata":{"kind":"partner_server","uuid":")" +
-                     c.found +
-                     R"("},"spec":{"description":"the backup server","name":"backup",)"
-                     R"("resources":{"server_info":{"address":null,"server_type":"NAS"},)"
-                     R"("usage_type":"BACKUP","vendor_name":"Vx"}}})"));
+    EXPECT_EQ(
+        puts[0].body,
+        sorted(R"({"api_version":"3.0","metadata":{"kind":"partner_server","uuid":")" + c.found +
+               R"("},"spec":{"description":"the backup server","name":"backup",)"
+               R"("resources":{"server_info":{"address":null,"server_type":"NAS"},)"
+               R"("usage_type":"BACKUP","vendor_name":"Vx"}}})"));
   }
   EXPECT_TRUE(clock.pauses().empty());
 }
@@ -857,11 +990,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {"{}"},
                    "u3"},
         // A match without a uuid cannot be updated; a later one can.
-        LookupCase{"match_without_uuid_skipped", {page({entity(kName, ""), entity(kName, "u4")})},
-                   {"{}"}, "u4"},
+        LookupCase{"match_without_uuid_skipped",
+                   {page({entity(kName, ""), entity(kName, "u4")})},
+                   {"{}"},
+                   "u4"},
         LookupCase{"only_match_without_uuid", {page({entity(kName, "")})}, {"{}"}, ""},
         LookupCase{"name_compared_exactly",
-                   {page({entity("Backup", "u5"), entity("backup ", "u6")})}, {"{}"}, ""},
+                   {page({entity("Backup", "u5"), entity("backup ", "u6")})},
+                   {"{}"},
+                   ""},
         // Further pages start after the entities seen so far.
         LookupCase{"match_on_a_later_page",
                    {page({entity("a", "u7"), entity("b", "u8")}, 4), page({entity("c", "u9")}, 4),
@@ -891,11 +1028,11 @@ struct FoundUpdateCase {
   const char* name;
   std::vector<Step> gets;  // current reads and re-reads of the found server
   std::vector<Step> puts;
-  long calls;              // update calls made
-  long retries;            // "Retrying..." lines
+  long calls;    // update calls made
+  long retries;  // "Retrying..." lines
   Pauses pauses;
   bool succeeds;
-  Strings failure_lines;   // ERROR lines of the last failed call, in order
+  Strings failure_lines;  // ERROR lines of the last failed call, in order
 };
 
 void PrintTo(const FoundUpdateCase& c, std::ostream* os) { *os << c.name; }
@@ -905,7 +1042,8 @@ class PartnerServerFoundUpdateTest : public PartnerServerTest,
 
 TEST_P(PartnerServerFoundUpdateTest, RetriesOnlyErrorRepliesAndFailedUpdates) {
   const auto& c = GetParam();
-  service.reply("POST", api("/partner_servers/list"), Reply::json(200, page({entity(kName, kUuid)})));
+  service.reply("POST", api("/partner_servers/list"),
+                Reply::json(200, page({entity(kName, kUuid)})));
   script("GET", api("/partner_servers/ps-1"), c.gets);
   script("PUT", api("/partner_servers/ps-1"), c.puts);
   CreateArgs args;
@@ -938,26 +1076,67 @@ Pauses repeated(const Pauses& unit, int times) {
 INSTANTIATE_TEST_SUITE_P(
     Sequences, PartnerServerFoundUpdateTest,
     ::testing::Values(
-        FoundUpdateCase{"first_call_succeeds", {{"COMPLETE", 1}}, {{"COMPLETE", 1}}, 1, 0, {}, true, {}},
+        FoundUpdateCase{
+            "first_call_succeeds", {{"COMPLETE", 1}}, {{"COMPLETE", 1}}, 1, 0, {}, true, {}},
         // The update waits even though the caller did not ask for it.
-        FoundUpdateCase{"update_waits", {{"COMPLETE", 1}, {"PENDING", 1}, {"COMPLETE", 1}},
-                        {{"PENDING", 1}}, 1, 0, Pauses(2, 1000ms), true, {}},
-        FoundUpdateCase{"error_reply_retried", {{"COMPLETE", 1}}, {{"500", 1}, {"COMPLETE", 1}},
-                        2, 1, Pauses{1000ms}, true, {}},
-        FoundUpdateCase{"failed_update_retried", {{"COMPLETE", 1}}, {{"ERROR", 1}, {"COMPLETE", 1}},
-                        2, 1, Pauses{500ms, 1000ms}, true, {}},
+        FoundUpdateCase{"update_waits",
+                        {{"COMPLETE", 1}, {"PENDING", 1}, {"COMPLETE", 1}},
+                        {{"PENDING", 1}},
+                        1,
+                        0,
+                        Pauses(2, 1000ms),
+                        true,
+                        {}},
+        FoundUpdateCase{"error_reply_retried",
+                        {{"COMPLETE", 1}},
+                        {{"500", 1}, {"COMPLETE", 1}},
+                        2,
+                        1,
+                        Pauses{1000ms},
+                        true,
+                        {}},
+        FoundUpdateCase{"failed_update_retried",
+                        {{"COMPLETE", 1}},
+                        {{"ERROR", 1}, {"COMPLETE", 1}},
+                        2,
+                        1,
+                        Pauses{500ms, 1000ms},
+                        true,
+                        {}},
         // Every call spent, the 60th followed by its retry pause too.
-        FoundUpdateCase{"every_call_fails", {{"COMPLETE", 1}}, {{"ERROR", 1}}, 60, 60,
-                        repeated({500ms, 1000ms}, 60), false,
-                        {"Encountered Failure: " + kUpdateFailed, "Error code: 515",
-                         "Retrying..."}},
-        FoundUpdateCase{"current_read_fails", {{"404", 1}}, {{"COMPLETE", 1}}, 1, 0, {}, false,
+        FoundUpdateCase{
+            "every_call_fails",
+            {{"COMPLETE", 1}},
+            {{"ERROR", 1}},
+            60,
+            60,
+            repeated({500ms, 1000ms}, 60),
+            false,
+            {"Encountered Failure: " + kUpdateFailed, "Error code: 515", "Retrying..."}},
+        FoundUpdateCase{"current_read_fails",
+                        {{"404", 1}},
+                        {{"COMPLETE", 1}},
+                        1,
+                        0,
+                        {},
+                        false,
                         {"Encountered Failure: Specified server_uuid is incorrect",
                          "Error code: 514", kFoundUpdateFailed}},
-        FoundUpdateCase{"reread_fails", {{"COMPLETE", 1}, {"nostatus", 1}}, {{"PENDING", 1}}, 1, 0,
-                        Pauses{1000ms}, false,
+        FoundUpdateCase{"reread_fails",
+                        {{"COMPLETE", 1}, {"nostatus", 1}},
+                        {{"PENDING", 1}},
+                        1,
+                        0,
+                        Pauses{1000ms},
+                        false,
                         {"Encountered Failure: GET_STATUS_NOT_FOUND", "Error code: 512"}},
-        FoundUpdateCase{"reply_not_json", {{"COMPLETE", 1}}, {{"notjson", 1}}, 1, 0, {}, false,
+        FoundUpdateCase{"reply_not_json",
+                        {{"COMPLETE", 1}},
+                        {{"notjson", 1}},
+                        1,
+                        0,
+                        {},
+                        false,
                         {"Unknown Exception: " + json_error("not json"), kFoundUpdateFailed}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -979,12 +1158,11 @@ TEST_F(PartnerServerTest, ReuseAfterAFailedWaitUpdatesTheServerMadeBefore) {
   EXPECT_EQ(create(args), "new-1");
   Strings methods;
   for (const auto& r : service.requests()) methods.push_back(r.method + " " + r.path);
-  EXPECT_EQ(methods, (Strings{"POST " + api("/partner_servers/list"),
-                              "POST " + api("/partner_servers"),
-                              "GET " + api("/partner_servers/new-1"),
-                              "POST " + api("/partner_servers/list"),
-                              "GET " + api("/partner_servers/new-1"),
-                              "PUT " + api("/partner_servers/new-1")}));
+  EXPECT_EQ(
+      methods,
+      (Strings{"POST " + api("/partner_servers/list"), "POST " + api("/partner_servers"),
+               "GET " + api("/partner_servers/new-1"), "POST " + api("/partner_servers/list"),
+               "GET " + api("/partner_servers/new-1"), "PUT " + api("/partner_servers/new-1")}));
   EXPECT_EQ(clock.pauses(), (Pauses{1000ms, 1000ms}));
 }
 

@@ -97,15 +97,14 @@ TEST_P(MountTargetListTest, SendsTheBodyOfItsArguments) {
   EXPECT_EQ(requests[0].header("Content-Type"), "application/json");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Arguments, MountTargetListTest,
-    ::testing::Values(ListCase{"none", boost::none, boost::none, "{}"},
-                      ListCase{"offset", 5u, boost::none, R"({"offset":5})"},
-                      ListCase{"length", boost::none, 20u, R"({"length":20})"},
-                      ListCase{"both", 5u, 20u, R"({"length":20,"offset":5})"},
-                      ListCase{"bits_kept", 4294967295u, 2147483648u,
-                               R"({"length":-2147483648,"offset":-1})"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Arguments, MountTargetListTest,
+                         ::testing::Values(ListCase{"none", boost::none, boost::none, "{}"},
+                                           ListCase{"offset", 5u, boost::none, R"({"offset":5})"},
+                                           ListCase{"length", boost::none, 20u, R"({"length":20})"},
+                                           ListCase{"both", 5u, 20u, R"({"length":20,"offset":5})"},
+                                           ListCase{"bits_kept", 4294967295u, 2147483648u,
+                                                    R"({"length":-2147483648,"offset":-1})"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class MountTargetListReplyTest : public ClientTest {};
 
@@ -121,8 +120,8 @@ TEST_F(MountTargetListReplyTest, LogsTheReplyAsReceivedAndLoadsEntities) {
   std::string url = service.baseUrl() + "/mount_targets/list";
   auto messages = log_messages();
   long called = index_of(messages, "mount_targets list called with url: " + url);
-  long returned =
-      index_of(messages, "mount_targets list returned: " + web::json::value::parse(reply).serialize());
+  long returned = index_of(
+      messages, "mount_targets list returned: " + web::json::value::parse(reply).serialize());
   EXPECT_GE(called, 0);
   EXPECT_GT(returned, called);
 }
@@ -142,8 +141,8 @@ TEST_F(MountTargetReadTest, ReadsOneByUuid) {
   EXPECT_EQ(requests[0].body, "");
   std::string url = service.baseUrl() + "/mount_targets/7f3c-11";
   EXPECT_TRUE(log_has("INFO", "Get Mount Target called with url: " + url));
-  EXPECT_TRUE(log_has("INFO", "Get Mount Target response : " +
-                                  web::json::value::parse(reply).serialize()));
+  EXPECT_TRUE(
+      log_has("INFO", "Get Mount Target response : " + web::json::value::parse(reply).serialize()));
 }
 
 TEST_F(MountTargetReadTest, ReplyWithoutStatusIsLoggedAsReceivedThenRaises32) {
@@ -153,8 +152,8 @@ TEST_F(MountTargetReadTest, ReplyWithoutStatusIsLoggedAsReceivedThenRaises32) {
   EXPECT_STREQ(e.what(), "GET_STATUS_NOT_FOUND");
 
   auto messages = log_messages();
-  long error = index_of(messages,
-                        "Mount_target_intent_response failed with exception : GET_STATUS_NOT_FOUND");
+  long error = index_of(
+      messages, "Mount_target_intent_response failed with exception : GET_STATUS_NOT_FOUND");
   ASSERT_GE(error, 1);
   // Logged before loading: nothing added.
   EXPECT_EQ(messages[error - 1], R"(Get Mount Target response : {"api_version":"3.0"})");
@@ -180,14 +179,13 @@ TEST_P(MountTargetUuidTest, TravelsAsOnePathSegment) {
   EXPECT_EQ(requests[0].target, target);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Uuids, MountTargetUuidTest,
-    ::testing::Values(SegmentCase{"Az09-._~", "Az09-._~"},
-                      SegmentCase{"a/b?c#d", "a%2Fb%3Fc%23d"},
-                      SegmentCase{"50% off &x=1", "50%25%20off%20%26x%3D1"},
-                      SegmentCase{"../admin", "..%2Fadmin"},
-                      SegmentCase{"...", "..."},
-                      SegmentCase{"caf\xc3\xa9", "caf%C3%A9"}));
+INSTANTIATE_TEST_SUITE_P(Uuids, MountTargetUuidTest,
+                         ::testing::Values(SegmentCase{"Az09-._~", "Az09-._~"},
+                                           SegmentCase{"a/b?c#d", "a%2Fb%3Fc%23d"},
+                                           SegmentCase{"50% off &x=1", "50%25%20off%20%26x%3D1"},
+                                           SegmentCase{"../admin", "..%2Fadmin"},
+                                           SegmentCase{"...", "..."},
+                                           SegmentCase{"caf\xc3\xa9", "caf%C3%A9"}));
 
 class InvalidUuidTest : public ClientTest, public ::testing::WithParamInterface<std::string> {};
 

@@ -28,12 +28,14 @@ std::string snapshot(const std::string& uuid, const std::string& state,
                      const std::string& messages = "") {
   std::string status;
   if (!state.empty()) {
-    status = R"("status":{"state":")" + state + R"(","name":"s","resources":{"mount_target_uuid":"mt-1"})";
+    status = R"("status":{"state":")" + state +
+             R"(","name":"s","resources":{"mount_target_uuid":"mt-1"})";
     if (!messages.empty()) status += R"(,"message_list":)" + messages;
     status += "},";
   }
-  std::string metadata = uuid.empty() ? R"({"kind":"mount_target_snapshot"})"
-                                      : R"({"kind":"mount_target_snapshot","uuid":")" + uuid + R"("})";
+  std::string metadata = uuid.empty()
+                             ? R"({"kind":"mount_target_snapshot"})"
+                             : R"({"kind":"mount_target_snapshot","uuid":")" + uuid + R"("})";
   return "{" + status + R"("api_version":"3.0","metadata":)" + metadata + "}";
 }
 
@@ -78,19 +80,19 @@ TEST_P(SnapshotListTest, SendsTheBodyOfItsArguments) {
   EXPECT_EQ(requests[0].method, "POST");
   EXPECT_EQ(requests[0].target, kSnapshots + "/list");
   EXPECT_EQ(requests[0].body, c.body);
-  EXPECT_TRUE(log_has("INFO", "mount_target_snapshot list called with url: " +
-                                  service.baseUrl() + "/mount_target_snapshots/list"));
+  EXPECT_TRUE(log_has("INFO", "mount_target_snapshot list called with url: " + service.baseUrl() +
+                                  "/mount_target_snapshots/list"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, SnapshotListTest,
-    ::testing::Values(
-        ListCase{"none", boost::none, boost::none, boost::none, "{}"},
-        ListCase{"filter_only", boost::none, boost::none, std::string("mt-1._A9"),
-                 R"({"filter":"mount_target_uuid==mt-1._A9"})"},
-        ListCase{"all", 5u, 20u, std::string("0f6e-22"),
-                 R"({"filter":"mount_target_uuid==0f6e-22","length":20,"offset":5})"},
-        ListCase{"bits_kept", 4294967295u, boost::none, boost::none, R"({"offset":-1})"}),
+    ::testing::Values(ListCase{"none", boost::none, boost::none, boost::none, "{}"},
+                      ListCase{"filter_only", boost::none, boost::none, std::string("mt-1._A9"),
+                               R"({"filter":"mount_target_uuid==mt-1._A9"})"},
+                      ListCase{"all", 5u, 20u, std::string("0f6e-22"),
+                               R"({"filter":"mount_target_uuid==0f6e-22","length":20,"offset":5})"},
+                      ListCase{"bits_kept", 4294967295u, boost::none, boost::none,
+                               R"({"offset":-1})"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SnapshotTest, ListLogsTheReplyAsReceivedAndKeepsNullEntitiesEmpty) {
@@ -150,9 +152,10 @@ TEST_F(SnapshotTest, ReadWithoutStatusRaises256AfterItsErrorLine) {
   auto e = raised_by([&] { client().get_mount_target_snapshot(std::string("sn-1")); });
   EXPECT_EQ(e.get_error_code(), PemblorError::SNAPSHOT_STATUS_NOT_FOUND);
   EXPECT_STREQ(e.what(), "GET_STATUS_NOT_FOUND");
-  EXPECT_THAT(messages_from(R"(Get mount_target_snapshot returned: {"api_version":"3.0"})"),
-              ElementsAre(R"(Get mount_target_snapshot returned: {"api_version":"3.0"})",
-                          "Get Mount_target_snapshot failed with exception : GET_STATUS_NOT_FOUND"));
+  EXPECT_THAT(
+      messages_from(R"(Get mount_target_snapshot returned: {"api_version":"3.0"})"),
+      ElementsAre(R"(Get mount_target_snapshot returned: {"api_version":"3.0"})",
+                  "Get Mount_target_snapshot failed with exception : GET_STATUS_NOT_FOUND"));
   EXPECT_TRUE(
       log_has("ERROR", "Get Mount_target_snapshot failed with exception : GET_STATUS_NOT_FOUND"));
 }
@@ -167,9 +170,9 @@ TEST_F(SnapshotTest, ReadAndDeleteEncodeTheUuidAsOnePathSegment) {
   EXPECT_EQ(requests[0].target, kSnapshots + "/a%2Fb%3Fc");
   EXPECT_EQ(requests[1].target, kSnapshots + "/a%2Fb%3Fc");
 
-  EXPECT_EQ(raised_by([&] { client().get_mount_target_snapshot(std::string("..")); })
-                .get_error_code(),
-            PemblorError::INVALID_ARGUMENT);
+  EXPECT_EQ(
+      raised_by([&] { client().get_mount_target_snapshot(std::string("..")); }).get_error_code(),
+      PemblorError::INVALID_ARGUMENT);
   EXPECT_EQ(raised_by([&] { client().delete_mount_target_snapshot("", true); }).get_error_code(),
             PemblorError::INVALID_ARGUMENT);
   EXPECT_EQ(service.requests().size(), 2u);
@@ -188,9 +191,10 @@ TEST_F(SnapshotTest, CreateSendsItsBodyLogsAndReturnsTheUuid) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].method, "POST");
   EXPECT_EQ(requests[0].target, kSnapshots);
-  EXPECT_EQ(requests[0].body,
-            R"({"api_version":"3.0","metadata":{"kind":"mount_target_snapshot"},)"
-            R"("spec":{"description":"","name":"daily \"1\"","resources":{"mount_target_uuid":"mt-1"}}})");
+  EXPECT_EQ(
+      requests[0].body,
+      R"({"api_version":"3.0","metadata":{"kind":"mount_target_snapshot"},)"
+      R"("spec":{"description":"","name":"daily \"1\"","resources":{"mount_target_uuid":"mt-1"}}})");
   std::string url = service.baseUrl() + "/mount_target_snapshots";
   EXPECT_THAT(
       messages_from("Create mount_target_snapshot called with url : " + url),
@@ -248,7 +252,8 @@ class CreateWaitTest : public SnapshotTest, public ::testing::WithParamInterface
 TEST_P(CreateWaitTest, ReReadsEvery5sUntilAnEndState) {
   const CreateWaitCase& c = GetParam();
   service.reply("POST", kSnapshots, Reply::json(202, c.create_reply));
-  for (const auto& reply : c.rereads) service.reply("GET", kSnapshots + "/sn-1", Reply::json(200, reply));
+  for (const auto& reply : c.rereads)
+    service.reply("GET", kSnapshots + "/sn-1", Reply::json(200, reply));
 
   auto create = [&] { return client().create_mount_target_snapshot("mt-1", "n", "d", true); };
   if (c.code == PemblorError::NOT_SET) {
@@ -278,35 +283,54 @@ TEST_P(CreateWaitTest, ReReadsEvery5sUntilAnEndState) {
 INSTANTIATE_TEST_SUITE_P(
     Sequences, CreateWaitTest,
     ::testing::Values(
-        CreateWaitCase{"complete_at_once", snapshot("sn-1", "COMPLETE"), {}, 0, PemblorError::NOT_SET},
-        CreateWaitCase{"error_at_once", snapshot("sn-1", "ERROR", kOtherMessage), {}, 0,
+        CreateWaitCase{
+            "complete_at_once", snapshot("sn-1", "COMPLETE"), {}, 0, PemblorError::NOT_SET},
+        CreateWaitCase{"error_at_once",
+                       snapshot("sn-1", "ERROR", kOtherMessage),
+                       {},
+                       0,
                        PemblorError::SNAPSHOT_CREATE_FAILED},
-        CreateWaitCase{"error_at_once_max_snapshots", snapshot("sn-1", "ERROR", kMaxSnapshots), {},
-                       0, PemblorError::SNAPSHOT_CREATE_MAX_SNAPSHOTS},
+        CreateWaitCase{"error_at_once_max_snapshots",
+                       snapshot("sn-1", "ERROR", kMaxSnapshots),
+                       {},
+                       0,
+                       PemblorError::SNAPSHOT_CREATE_MAX_SNAPSHOTS},
         CreateWaitCase{"no_status_then_complete",
                        snapshot("sn-1", ""),
                        {snapshot("sn-1", "PENDING"), snapshot("sn-1", "RUNNING"),
                         snapshot("sn-1", "COMPLETE")},
-                       3, PemblorError::NOT_SET},
+                       3,
+                       PemblorError::NOT_SET},
         CreateWaitCase{"error_after_rereads",
                        snapshot("sn-1", "PENDING"),
-                       {snapshot("sn-1", "PENDING"), snapshot("sn-1", "ERROR", kOtherMessage)}, 2,
+                       {snapshot("sn-1", "PENDING"), snapshot("sn-1", "ERROR", kOtherMessage)},
+                       2,
                        PemblorError::SNAPSHOT_CREATE_FAILED},
         // Only the last reply's messages count.
         CreateWaitCase{"max_snapshots_in_last_reply_only",
                        snapshot("sn-1", "PENDING", kOtherMessage),
-                       {snapshot("sn-1", "ERROR", kMaxSnapshots)}, 1,
+                       {snapshot("sn-1", "ERROR", kMaxSnapshots)},
+                       1,
                        PemblorError::SNAPSHOT_CREATE_MAX_SNAPSHOTS},
         CreateWaitCase{"max_snapshots_in_create_reply_only",
                        snapshot("sn-1", "PENDING", kMaxSnapshots),
-                       {snapshot("sn-1", "ERROR")}, 1, PemblorError::SNAPSHOT_CREATE_FAILED},
-        CreateWaitCase{"reads_spent", snapshot("sn-1", "PENDING"), {snapshot("sn-1", "RUNNING")},
-                       720, PemblorError::SNAPSHOT_CREATE_FAILED},
-        CreateWaitCase{"reads_spent_max_snapshots", snapshot("sn-1", "PENDING"),
-                       {snapshot("sn-1", "RUNNING", kMaxSnapshots)}, 720,
+                       {snapshot("sn-1", "ERROR")},
+                       1,
+                       PemblorError::SNAPSHOT_CREATE_FAILED},
+        CreateWaitCase{"reads_spent",
+                       snapshot("sn-1", "PENDING"),
+                       {snapshot("sn-1", "RUNNING")},
+                       720,
+                       PemblorError::SNAPSHOT_CREATE_FAILED},
+        CreateWaitCase{"reads_spent_max_snapshots",
+                       snapshot("sn-1", "PENDING"),
+                       {snapshot("sn-1", "RUNNING", kMaxSnapshots)},
+                       720,
                        PemblorError::SNAPSHOT_CREATE_MAX_SNAPSHOTS},
-        CreateWaitCase{"reread_without_status", snapshot("sn-1", "PENDING"),
-                       {snapshot("sn-1", "PENDING"), snapshot("sn-1", "")}, 2,
+        CreateWaitCase{"reread_without_status",
+                       snapshot("sn-1", "PENDING"),
+                       {snapshot("sn-1", "PENDING"), snapshot("sn-1", "")},
+                       2,
                        PemblorError::SNAPSHOT_STATUS_NOT_FOUND}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -347,8 +371,8 @@ TEST_F(SnapshotTest, DeleteWithoutWaitSendsOneBodilessDeleteAndDiscardsItsReply)
     EXPECT_EQ(requests[0].target, kSnapshots + "/sn-1");
     EXPECT_EQ(requests[0].body, "");
   }
-  EXPECT_TRUE(log_has("INFO", "Delete mount_target_snapshot called with url: " +
-                                  service.baseUrl() + "/mount_target_snapshots/sn-1"));
+  EXPECT_TRUE(log_has("INFO", "Delete mount_target_snapshot called with url: " + service.baseUrl() +
+                                  "/mount_target_snapshots/sn-1"));
   EXPECT_THAT(log_text(), ::testing::Not(HasSubstr("secret-reply")));
   EXPECT_TRUE(clock.pauses().empty());
 }
@@ -366,8 +390,8 @@ struct DeleteWaitCase {
   const char* name;
   int still_there;  // successful re-reads before the final one
   Reply final_reply;
-  std::string failure_text;  // what() of the final re-read's failure
-  PemblorError code;         // NOT_SET: deleted
+  std::string failure_text;                             // what() of the final re-read's failure
+  PemblorError code;                                    // NOT_SET: deleted
   std::vector<std::chrono::milliseconds> extra_pauses;  // retry pauses of the final re-read
   // libcurl itself resends once a request whose reused connection was reset.
   std::size_t extra_gets = 0;
@@ -417,19 +441,39 @@ TEST_P(DeleteWaitTest, ReReadsAtOnceThenEvery500msUntilTheReadFails) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, DeleteWaitTest,
-    ::testing::Values(
-        DeleteWaitCase{"not_found_at_once", 0, Reply::json(404, kNotFound), kNotFoundText,
-                       PemblorError::NOT_SET, {}},
-        DeleteWaitCase{"not_found_after_two_reads", 2, Reply::json(404, kNotFound), kNotFoundText,
-                       PemblorError::NOT_SET, {}},
-        // A re-read without "status" raises 256, whose text names NOT_FOUND.
-        DeleteWaitCase{"reread_without_status", 1, Reply::json(200, R"({"api_version":"3.0"})"),
-                       "GET_STATUS_NOT_FOUND", PemblorError::NOT_SET, {}},
-        DeleteWaitCase{"other_error_reply", 1,
-                       Reply::json(500, R"({"message_list":[{"reason":"INTERNAL_ERROR"}]})"),
-                       R"("INTERNAL_ERROR")", PemblorError::SNAPSHOT_DELETE_FAILED, {}},
-        DeleteWaitCase{"transfer_failure", 0, Reply::reset(), "Failed to perform curl request",
-                       PemblorError::SNAPSHOT_DELETE_FAILED, {1000ms}, 1}),
+    ::testing::Values(DeleteWaitCase{"not_found_at_once",
+                                     0,
+                                     Reply::json(404, kNotFound),
+                                     kNotFoundText,
+                                     PemblorError::NOT_SET,
+                                     {}},
+                      DeleteWaitCase{"not_found_after_two_reads",
+                                     2,
+                                     Reply::json(404, kNotFound),
+                                     kNotFoundText,
+                                     PemblorError::NOT_SET,
+                                     {}},
+                      // A re-read without "status" raises 256, whose text names NOT_FOUND.
+                      DeleteWaitCase{"reread_without_status",
+                                     1,
+                                     Reply::json(200, R"({"api_version":"3.0"})"),
+                                     "GET_STATUS_NOT_FOUND",
+                                     PemblorError::NOT_SET,
+                                     {}},
+                      DeleteWaitCase{
+                          "other_error_reply",
+                          1,
+                          Reply::json(500, R"({"message_list":[{"reason":"INTERNAL_ERROR"}]})"),
+                          R"("INTERNAL_ERROR")",
+                          PemblorError::SNAPSHOT_DELETE_FAILED,
+                          {}},
+                      DeleteWaitCase{"transfer_failure",
+                                     0,
+                                     Reply::reset(),
+                                     "Failed to perform curl request",
+                                     PemblorError::SNAPSHOT_DELETE_FAILED,
+                                     {1000ms},
+                                     1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SnapshotTest, DeleteWaitReplyThatIsNotJsonGives259) {

@@ -44,7 +44,8 @@ TEST_F(TransportTest, RequestCarriesCredentialsJsonHeadersAndNoBody) {
   EXPECT_EQ(r.method, "GET");
   EXPECT_EQ(r.target, "/api/pemblor/v3/file_servers");
   // base64("backup-operator:pw-Tr0ub4dor&3-secret")
-  EXPECT_EQ(r.header("Authorization"), "Basic YmFja3VwLW9wZXJhdG9yOnB3LVRyMHViNGRvciYzLXNlY3JldA==");
+  EXPECT_EQ(r.header("Authorization"),
+            "Basic YmFja3VwLW9wZXJhdG9yOnB3LVRyMHViNGRvciYzLXNlY3JldA==");
   EXPECT_EQ(r.header("Content-Type"), "application/json");
   EXPECT_EQ(r.header("Accept"), "application/json");
   EXPECT_EQ(r.body, "");
@@ -179,8 +180,9 @@ TEST_P(FailedAttemptTest, IsRetriedAndLeavesNothingInTheNextReply) {
 INSTANTIATE_TEST_SUITE_P(
     Modes, FailedAttemptTest,
     ::testing::Values(FailureCase{"close", Reply::close()}, FailureCase{"reset", Reply::reset()},
-                      FailureCase{"partial_body",
-                                  Reply::partialBody(R"({"api_version":"3.0","entities":[{"x":1}]})", 12)}),
+                      FailureCase{
+                          "partial_body",
+                          Reply::partialBody(R"({"api_version":"3.0","entities":[{"x":1}]})", 12)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TransportTest, RealClockPausesForReal) {
@@ -232,10 +234,11 @@ TEST_P(StatusTest, FourHundredAndAboveIsAnErrorReply) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, StatusTest,
-                         ::testing::Values(StatusCase{200, false}, StatusCase{201, false}, StatusCase{302, false},
-                                           StatusCase{399, false}, StatusCase{400, true},
-                                           StatusCase{401, true}, StatusCase{404, true},
-                                           StatusCase{500, true}, StatusCase{503, true}),
+                         ::testing::Values(StatusCase{200, false}, StatusCase{201, false},
+                                           StatusCase{302, false}, StatusCase{399, false},
+                                           StatusCase{400, true}, StatusCase{401, true},
+                                           StatusCase{404, true}, StatusCase{500, true},
+                                           StatusCase{503, true}),
                          [](const auto& info) { return std::to_string(info.param.status); });
 
 // Error reply decoding: the first message's reason (and message) as JSON
@@ -357,8 +360,9 @@ TEST_P(BadHostTest, ConstructorRefusesWithCode4) {
 
 INSTANTIATE_TEST_SUITE_P(Hosts, BadHostTest,
                          ::testing::Values("", "evil.example/path", "a?b", "a#b", "user@host",
-                                           "host:1234", "a b", "a\tb", "a\nb", std::string("a\0b", 3),
-                                           "a\x7f", "[::1", "[]", "[zz::1]", "[::1]:80", "::1"));
+                                           "host:1234", "a b", "a\tb", "a\nb",
+                                           std::string("a\0b", 3), "a\x7f", "[::1", "[]", "[zz::1]",
+                                           "[::1]:80", "::1"));
 
 class GoodHostTest : public ClientTest, public ::testing::WithParamInterface<std::string> {};
 
@@ -381,8 +385,7 @@ TEST_F(TransportTest, PasswordNeverReachesLogOrExceptions) {
   std::vector<std::string> texts;
   texts.push_back(raised_by([&] { c.get_file_server(); }).what());
   texts.push_back(raised_by([&] { c.get_mount_target(std::string("..")); }).what());
-  texts.push_back(
-      raised_by([&] { c.perform_request("https://127.0.0.1:1/none", "GET"); }).what());
+  texts.push_back(raised_by([&] { c.perform_request("https://127.0.0.1:1/none", "GET"); }).what());
   destroy_client();
 
   std::string log = log_text();

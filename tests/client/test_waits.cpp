@@ -9,7 +9,6 @@
 using namespace std::chrono_literals;
 using pemblor::test::ClientTest;
 
-
 namespace {
 
 class WaitTest : public ClientTest {
@@ -43,8 +42,8 @@ class StateWaitTest : public WaitTest, public ::testing::WithParamInterface<Stat
 
 TEST_P(StateWaitTest, PausesBeforeEachReReadUntilAnEndState) {
   int reads = 0;
-  std::string state = CurlClientTestAccess::wait_for_state(
-      client(), GetParam().initial, 5000ms, 720, states(GetParam().rereads, reads));
+  std::string state = CurlClientTestAccess::wait_for_state(client(), GetParam().initial, 5000ms,
+                                                           720, states(GetParam().rereads, reads));
   EXPECT_EQ(state, GetParam().final_state);
   EXPECT_EQ(reads, GetParam().reads);
   EXPECT_EQ(clock.pauses(), std::vector<std::chrono::milliseconds>(GetParam().reads, 5000ms));
@@ -53,19 +52,20 @@ TEST_P(StateWaitTest, PausesBeforeEachReReadUntilAnEndState) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, StateWaitTest,
-    ::testing::Values(StateCase{"complete_at_once", "COMPLETE", {"PENDING"}, "COMPLETE", 0},
-                      StateCase{"error_at_once", "ERROR", {"PENDING"}, "ERROR", 0},
-                      StateCase{"no_status_then_complete", "", {"", "PENDING", "COMPLETE"},
-                                "COMPLETE", 3},
-                      StateCase{"error_on_reread", "PENDING", {"ERROR"}, "ERROR", 1},
-                      StateCase{"reads_spent", "PENDING", {"RUNNING"}, "RUNNING", 720},
-                      StateCase{"case_matters", "complete", {"COMPLETE"}, "COMPLETE", 1}),
+    ::testing::Values(
+        StateCase{"complete_at_once", "COMPLETE", {"PENDING"}, "COMPLETE", 0},
+        StateCase{"error_at_once", "ERROR", {"PENDING"}, "ERROR", 0},
+        StateCase{"no_status_then_complete", "", {"", "PENDING", "COMPLETE"}, "COMPLETE", 3},
+        StateCase{"error_on_reread", "PENDING", {"ERROR"}, "ERROR", 1},
+        StateCase{"reads_spent", "PENDING", {"RUNNING"}, "RUNNING", 720},
+        StateCase{"case_matters", "complete", {"COMPLETE"}, "COMPLETE", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WaitTest, StateWaitPassesReReadFailuresThrough) {
   int reads = 0;
   auto reread = [&reads]() -> std::string {
-    if (++reads == 2) throw PemblorException("GET_STATUS_NOT_FOUND", PemblorError::SNAPSHOT_STATUS_NOT_FOUND);
+    if (++reads == 2)
+      throw PemblorException("GET_STATUS_NOT_FOUND", PemblorError::SNAPSHOT_STATUS_NOT_FOUND);
     return "PENDING";
   };
   try {

@@ -28,256 +28,240 @@ namespace {
 const utility::datetime SomeTime =
     utility::datetime::from_string("2024-03-05T06:07:08Z", utility::datetime::ISO_8601);
 
-std::shared_ptr<HttpContent> textPart(const std::string& text)
-{
-    return ModelBase::toHttpContent("p", text, "");
+std::shared_ptr<HttpContent> textPart(const std::string& text) {
+  return ModelBase::toHttpContent("p", text, "");
 }
 
 }  // namespace
 
-TEST(ToJson, GivesTheJsonOfEachValueKind)
-{
-    auto model = std::make_shared<Object>();
-    model->setValue("k", value::number(1));
-    const struct
-    {
-        const char* what;
-        value json;
-        std::string text;
-    } cases[] = {
-        {"string", ModelBase::toJson(std::string("a\"b")), R"("a\"b")"},
-        {"date-time", ModelBase::toJson(SomeTime), R"("2024-03-05T06:07:08Z")"},
-        {"int32", ModelBase::toJson(std::numeric_limits<int32_t>::min()), "-2147483648"},
-        {"int64", ModelBase::toJson(int64_t{9000000000}), "9000000000"},
-        {"double", ModelBase::toJson(0.5), "0.5"},
-        {"bool", ModelBase::toJson(true), "true"},
-        {"empty model", ModelBase::toJson(std::shared_ptr<ModelBase>()), "null"},
-        {"model", ModelBase::toJson(std::shared_ptr<ModelBase>(model)), R"({"k":1})"},
-        {"empty list", ModelBase::toJson(std::vector<std::string>{}), "null"},
-        {"list of one", ModelBase::toJson(std::vector<std::string>{"x"}), R"(["x"])"},
-        {"list", ModelBase::toJson(std::vector<std::string>{"b", "a"}), R"(["b","a"])"},
-    };
-    for (const auto& c : cases)
-    {
-        EXPECT_EQ(c.json.serialize(), c.text) << c.what;
-    }
+TEST(ToJson, GivesTheJsonOfEachValueKind) {
+  auto model = std::make_shared<Object>();
+  model->setValue("k", value::number(1));
+  const struct {
+    const char* what;
+    value json;
+    std::string text;
+  } cases[] = {
+      {"string", ModelBase::toJson(std::string("a\"b")), R"("a\"b")"},
+      {"date-time", ModelBase::toJson(SomeTime), R"("2024-03-05T06:07:08Z")"},
+      {"int32", ModelBase::toJson(std::numeric_limits<int32_t>::min()), "-2147483648"},
+      {"int64", ModelBase::toJson(int64_t{9000000000}), "9000000000"},
+      {"double", ModelBase::toJson(0.5), "0.5"},
+      {"bool", ModelBase::toJson(true), "true"},
+      {"empty model", ModelBase::toJson(std::shared_ptr<ModelBase>()), "null"},
+      {"model", ModelBase::toJson(std::shared_ptr<ModelBase>(model)), R"({"k":1})"},
+      {"empty list", ModelBase::toJson(std::vector<std::string>{}), "null"},
+      {"list of one", ModelBase::toJson(std::vector<std::string>{"x"}), R"(["x"])"},
+      {"list", ModelBase::toJson(std::vector<std::string>{"b", "a"}), R"(["b","a"])"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.json.serialize(), c.text) << c.what;
+  }
 }
 
-TEST(FromJson, StringOfAnyOtherKindIsEmpty)
-{
-    for (const char* text : {"null", "1", "true", "[\"a\"]", "{\"a\":\"b\"}"})
-    {
-        value v = value::parse(text);
-        EXPECT_EQ(ModelBase::stringFromJson(v), "") << text;
-    }
-    value s = value::string("abc");
-    EXPECT_EQ(ModelBase::stringFromJson(s), "abc");
+TEST(FromJson, StringOfAnyOtherKindIsEmpty) {
+  for (const char* text : {"null", "1", "true", "[\"a\"]", "{\"a\":\"b\"}"}) {
+    value v = value::parse(text);
+    EXPECT_EQ(ModelBase::stringFromJson(v), "") << text;
+  }
+  value s = value::string("abc");
+  EXPECT_EQ(ModelBase::stringFromJson(s), "abc");
 }
 
-TEST(FromJson, Int32ReadsWholeNumbersInRangeAndCutsFractions)
-{
-    const std::pair<const char*, int32_t> accepted[] = {
-        {"42", 42},
-        {"-7", -7},
-        {"2147483647", 2147483647},
-        {"-2147483648", std::numeric_limits<int32_t>::min()},
-        {"3.9", 3},
-        {"-3.9", -3},
-        {"2147483647.5", 2147483647},
-        {"-2147483648.9", std::numeric_limits<int32_t>::min()},
-    };
-    for (const auto& c : accepted)
-    {
-        value v = value::parse(c.first);
-        EXPECT_EQ(ModelBase::int32_tFromJson(v), c.second) << c.first;
-    }
-    for (const char* text : {"2147483648", "-2147483649", "4294967296", "1e10", "-1e10", "2147483648.0",
-                             "18446744073709551615", "\"42\"", "null", "true", "[1]"})
-    {
-        value v = value::parse(text);
-        EXPECT_THROW(ModelBase::int32_tFromJson(v), web::json::json_exception) << text;
-    }
+TEST(FromJson, Int32ReadsWholeNumbersInRangeAndCutsFractions) {
+  const std::pair<const char*, int32_t> accepted[] = {
+      {"42", 42},
+      {"-7", -7},
+      {"2147483647", 2147483647},
+      {"-2147483648", std::numeric_limits<int32_t>::min()},
+      {"3.9", 3},
+      {"-3.9", -3},
+      {"2147483647.5", 2147483647},
+      {"-2147483648.9", std::numeric_limits<int32_t>::min()},
+  };
+  for (const auto& c : accepted) {
+    value v = value::parse(c.first);
+    EXPECT_EQ(ModelBase::int32_tFromJson(v), c.second) << c.first;
+  }
+  for (const char* text :
+       {"2147483648", "-2147483649", "4294967296", "1e10", "-1e10", "2147483648.0",
+        "18446744073709551615", "\"42\"", "null", "true", "[1]"}) {
+    value v = value::parse(text);
+    EXPECT_THROW(ModelBase::int32_tFromJson(v), web::json::json_exception) << text;
+  }
 }
 
-TEST(FromJson, Int64ReadsWholeNumbersInRangeAndCutsFractions)
-{
-    const std::pair<const char*, int64_t> accepted[] = {
-        {"9000000000", 9000000000},
-        {"9223372036854775807", std::numeric_limits<int64_t>::max()},
-        {"-9223372036854775808", std::numeric_limits<int64_t>::min()},
-        {"-2.5", -2},
-        {"1e18", 1000000000000000000},
-    };
-    for (const auto& c : accepted)
-    {
-        value v = value::parse(c.first);
-        EXPECT_EQ(ModelBase::int64_tFromJson(v), c.second) << c.first;
-    }
-    for (const char* text : {"9223372036854775808", "18446744073709551615", "1e19", "-9.3e18", "\"1\"", "null"})
-    {
-        value v = value::parse(text);
-        EXPECT_THROW(ModelBase::int64_tFromJson(v), web::json::json_exception) << text;
-    }
+TEST(FromJson, Int64ReadsWholeNumbersInRangeAndCutsFractions) {
+  const std::pair<const char*, int64_t> accepted[] = {
+      {"9000000000", 9000000000},
+      {"9223372036854775807", std::numeric_limits<int64_t>::max()},
+      {"-9223372036854775808", std::numeric_limits<int64_t>::min()},
+      {"-2.5", -2},
+      {"1e18", 1000000000000000000},
+  };
+  for (const auto& c : accepted) {
+    value v = value::parse(c.first);
+    EXPECT_EQ(ModelBase::int64_tFromJson(v), c.second) << c.first;
+  }
+  for (const char* text :
+       {"9223372036854775808", "18446744073709551615", "1e19", "-9.3e18", "\"1\"", "null"}) {
+    value v = value::parse(text);
+    EXPECT_THROW(ModelBase::int64_tFromJson(v), web::json::json_exception) << text;
+  }
 }
 
-TEST(FromJson, OtherKindsReadOrRaise)
-{
-    value half = value::number(0.5);
-    value three = value::number(3);
-    value yes = value::boolean(true);
-    value time = ModelBase::toJson(SomeTime);
-    value garbage = value::string("not a time");
-    EXPECT_EQ(ModelBase::doubleFromJson(half), 0.5);
-    EXPECT_EQ(ModelBase::doubleFromJson(three), 3.0);
-    EXPECT_EQ(ModelBase::floatFromJson(half), 0.5f);
-    EXPECT_TRUE(ModelBase::boolFromJson(yes));
-    EXPECT_EQ(ModelBase::dateFromJson(time), SomeTime);
-    EXPECT_EQ(ModelBase::dateFromJson(garbage), utility::datetime());
+TEST(FromJson, OtherKindsReadOrRaise) {
+  value half = value::number(0.5);
+  value three = value::number(3);
+  value yes = value::boolean(true);
+  value time = ModelBase::toJson(SomeTime);
+  value garbage = value::string("not a time");
+  EXPECT_EQ(ModelBase::doubleFromJson(half), 0.5);
+  EXPECT_EQ(ModelBase::doubleFromJson(three), 3.0);
+  EXPECT_EQ(ModelBase::floatFromJson(half), 0.5f);
+  EXPECT_TRUE(ModelBase::boolFromJson(yes));
+  EXPECT_EQ(ModelBase::dateFromJson(time), SomeTime);
+  EXPECT_EQ(ModelBase::dateFromJson(garbage), utility::datetime());
 
-    value text = value::string("1");
-    value nothing = value::null();
-    EXPECT_THROW(ModelBase::doubleFromJson(text), web::json::json_exception);
-    EXPECT_THROW(ModelBase::floatFromJson(nothing), web::json::json_exception);
-    EXPECT_THROW(ModelBase::boolFromJson(three), web::json::json_exception);
-    EXPECT_THROW(ModelBase::dateFromJson(three), web::json::json_exception);
+  value text = value::string("1");
+  value nothing = value::null();
+  EXPECT_THROW(ModelBase::doubleFromJson(text), web::json::json_exception);
+  EXPECT_THROW(ModelBase::floatFromJson(nothing), web::json::json_exception);
+  EXPECT_THROW(ModelBase::boolFromJson(three), web::json::json_exception);
+  EXPECT_THROW(ModelBase::dateFromJson(three), web::json::json_exception);
 }
 
-TEST(ToHttpContent, HoldsTheValueTextAsAFormDataPart)
-{
-    const std::pair<std::shared_ptr<HttpContent>, std::string> cases[] = {
-        {ModelBase::toHttpContent("n", std::string("a b\r\n"), "text/plain"), "a b\r\n"},
-        {ModelBase::toHttpContent("n", int32_t{-5}, ""), "-5"},
-        {ModelBase::toHttpContent("n", true, ""), "1"},
-        {ModelBase::toHttpContent("n", false, ""), "0"},
-        {ModelBase::toHttpContent("n", int64_t{-9000000000}, ""), "-9000000000"},
-        {ModelBase::toHttpContent("n", 1.2345678, ""), "1.23457"},
-        {ModelBase::toHttpContent("n", 1e20, ""), "1e+20"},
-        {ModelBase::toHttpContent("n", 0.5, ""), "0.5"},
-        {ModelBase::toHttpContent("n", SomeTime, ""), "2024-03-05T06:07:08Z"},
-        {ModelBase::toHttpContent("n", value::parse(R"({"b":1,"a":[true]})"), "application/json"),
-         R"({"a":[true],"b":1})"},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.second);
-        EXPECT_EQ(c.first->getName(), "n");
-        EXPECT_EQ(c.first->getContentDisposition(), "form-data");
-        EXPECT_EQ(c.first->getFileName(), "");
-        EXPECT_EQ(dataOf(c.first), c.second);
-    }
-    EXPECT_EQ(cases[0].first->getContentType(), "text/plain");
-    EXPECT_EQ(cases[1].first->getContentType(), "");
+TEST(ToHttpContent, HoldsTheValueTextAsAFormDataPart) {
+  const std::pair<std::shared_ptr<HttpContent>, std::string> cases[] = {
+      {ModelBase::toHttpContent("n", std::string("a b\r\n"), "text/plain"), "a b\r\n"},
+      {ModelBase::toHttpContent("n", int32_t{-5}, ""), "-5"},
+      {ModelBase::toHttpContent("n", true, ""), "1"},
+      {ModelBase::toHttpContent("n", false, ""), "0"},
+      {ModelBase::toHttpContent("n", int64_t{-9000000000}, ""), "-9000000000"},
+      {ModelBase::toHttpContent("n", 1.2345678, ""), "1.23457"},
+      {ModelBase::toHttpContent("n", 1e20, ""), "1e+20"},
+      {ModelBase::toHttpContent("n", 0.5, ""), "0.5"},
+      {ModelBase::toHttpContent("n", SomeTime, ""), "2024-03-05T06:07:08Z"},
+      {ModelBase::toHttpContent("n", value::parse(R"({"b":1,"a":[true]})"), "application/json"),
+       R"({"a":[true],"b":1})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.second);
+    EXPECT_EQ(c.first->getName(), "n");
+    EXPECT_EQ(c.first->getContentDisposition(), "form-data");
+    EXPECT_EQ(c.first->getFileName(), "");
+    EXPECT_EQ(dataOf(c.first), c.second);
+  }
+  EXPECT_EQ(cases[0].first->getContentType(), "text/plain");
+  EXPECT_EQ(cases[1].first->getContentType(), "");
 }
 
-TEST(FromHttpContent, ReadsNumbersAndBooleansLeniently)
-{
-    const struct
-    {
-        std::string text;
-        int32_t i32;
-        int64_t i64;
-        double d;
-        bool b;
-    } cases[] = {
-        {" 42abc", 42, 42, 42, true},
-        {"abc", 0, 0, 0, false},
-        {"", 0, 0, 0, false},
-        {"-9000000000", std::numeric_limits<int32_t>::min(), -9000000000, -9e9, true},
-        {"2.5x", 2, 2, 2.5, true},
-        {"0", 0, 0, 0, false},
-        {"1", 1, 1, 1, true},
-        {"2", 2, 2, 2, true},
-        {"true", 0, 0, 0, true},
-        {" TRUE ", 0, 0, 0, true},
-        {"False", 0, 0, 0, false},
-        {"yes", 0, 0, 0, false},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE("\"" + c.text + "\"");
-        EXPECT_EQ(ModelBase::int32_tFromHttpContent(textPart(c.text)), c.i32);
-        EXPECT_EQ(ModelBase::int64_tFromHttpContent(textPart(c.text)), c.i64);
-        EXPECT_EQ(ModelBase::doubleFromHttpContent(textPart(c.text)), c.d);
-        EXPECT_EQ(ModelBase::floatFromHttpContent(textPart(c.text)), static_cast<float>(c.d));
-        EXPECT_EQ(ModelBase::boolFromHttpContent(textPart(c.text)), c.b);
-    }
+TEST(FromHttpContent, ReadsNumbersAndBooleansLeniently) {
+  const struct {
+    std::string text;
+    int32_t i32;
+    int64_t i64;
+    double d;
+    bool b;
+  } cases[] = {
+      {" 42abc", 42, 42, 42, true},
+      {"abc", 0, 0, 0, false},
+      {"", 0, 0, 0, false},
+      {"-9000000000", std::numeric_limits<int32_t>::min(), -9000000000, -9e9, true},
+      {"2.5x", 2, 2, 2.5, true},
+      {"0", 0, 0, 0, false},
+      {"1", 1, 1, 1, true},
+      {"2", 2, 2, 2, true},
+      {"true", 0, 0, 0, true},
+      {" TRUE ", 0, 0, 0, true},
+      {"False", 0, 0, 0, false},
+      {"yes", 0, 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("\"" + c.text + "\"");
+    EXPECT_EQ(ModelBase::int32_tFromHttpContent(textPart(c.text)), c.i32);
+    EXPECT_EQ(ModelBase::int64_tFromHttpContent(textPart(c.text)), c.i64);
+    EXPECT_EQ(ModelBase::doubleFromHttpContent(textPart(c.text)), c.d);
+    EXPECT_EQ(ModelBase::floatFromHttpContent(textPart(c.text)), static_cast<float>(c.d));
+    EXPECT_EQ(ModelBase::boolFromHttpContent(textPart(c.text)), c.b);
+  }
 }
 
-TEST(FromHttpContent, ReadsTextDatesAndJson)
-{
-    EXPECT_EQ(ModelBase::stringFromHttpContent(textPart(std::string("a\0b", 3))), std::string("a\0b", 3));
-    EXPECT_EQ(ModelBase::dateFromHttpContent(textPart("2024-03-05T06:07:08Z")), SomeTime);
-    EXPECT_EQ(ModelBase::dateFromHttpContent(textPart("garbage")), utility::datetime());
-    EXPECT_EQ(ModelBase::valueFromHttpContent(textPart(R"({"a":[1]})")).serialize(), R"({"a":[1]})");
-    EXPECT_THROW(ModelBase::valueFromHttpContent(textPart("{")), web::json::json_exception);
+TEST(FromHttpContent, ReadsTextDatesAndJson) {
+  EXPECT_EQ(ModelBase::stringFromHttpContent(textPart(std::string("a\0b", 3))),
+            std::string("a\0b", 3));
+  EXPECT_EQ(ModelBase::dateFromHttpContent(textPart("2024-03-05T06:07:08Z")), SomeTime);
+  EXPECT_EQ(ModelBase::dateFromHttpContent(textPart("garbage")), utility::datetime());
+  EXPECT_EQ(ModelBase::valueFromHttpContent(textPart(R"({"a":[1]})")).serialize(), R"({"a":[1]})");
+  EXPECT_THROW(ModelBase::valueFromHttpContent(textPart("{")), web::json::json_exception);
 }
 
-TEST(FromHttpContent, MissingPartOrDataReadsAsEmptyText)
-{
-    for (const auto& part : {std::shared_ptr<HttpContent>(), std::make_shared<HttpContent>()})
-    {
-        EXPECT_EQ(ModelBase::stringFromHttpContent(part), "");
-        EXPECT_EQ(ModelBase::int32_tFromHttpContent(part), 0);
-        EXPECT_EQ(ModelBase::int64_tFromHttpContent(part), 0);
-        EXPECT_EQ(ModelBase::doubleFromHttpContent(part), 0.0);
-        EXPECT_FALSE(ModelBase::boolFromHttpContent(part));
-        EXPECT_EQ(ModelBase::dateFromHttpContent(part), utility::datetime());
-        EXPECT_THROW(ModelBase::valueFromHttpContent(part), web::json::json_exception);
-        EXPECT_EQ(ModelBase::toJson(part).serialize(),
-                  R"({"ContentDisposition":"","ContentType":"","FileName":"","InputStream":""})");
-
-        auto copy = ModelBase::toHttpContent("c", part);
-        EXPECT_EQ(copy->getName(), "c");
-        EXPECT_EQ(copy->getData(), nullptr);
-    }
-}
-
-TEST(CopiedPart, SharesTheDataStreamAndItsReadPosition)
-{
-    auto original = ModelBase::toHttpContent("a", std::string("text"), "text/plain");
-    original->setFileName("f.txt");
-    auto copy = ModelBase::toHttpContent("b", original);
-    EXPECT_EQ(copy->getName(), "b");
-    EXPECT_EQ(copy->getContentDisposition(), "form-data");
-    EXPECT_EQ(copy->getContentType(), "text/plain");
-    EXPECT_EQ(copy->getFileName(), "f.txt");
-    EXPECT_EQ(copy->getData(), original->getData());
-
-    EXPECT_EQ(ModelBase::stringFromHttpContent(copy), "text");
-    EXPECT_EQ(original->getData()->tellg(), 4);  // the copy's read moved it to its end
-    EXPECT_EQ(ModelBase::stringFromHttpContent(original), "text");
-    EXPECT_EQ(ModelBase::stringFromHttpContent(copy), "text");
-}
-
-TEST(FilePartJson, WritesBase64DataAndReadsItBackWithoutTheName)
-{
-    auto part = ModelBase::toHttpContent("a", std::string("\x80\xFF" "data"), "application/octet-stream");
-    part->setFileName("f.bin");
-    value json = ModelBase::toJson(part);
-    EXPECT_EQ(json.serialize(), R"({"ContentDisposition":"form-data","ContentType":"application/octet-stream",)"
-                                R"("FileName":"f.bin","InputStream":"gP9kYXRh"})");
-
-    auto back = ModelBase::fileFromJson(json);
-    EXPECT_EQ(back->getName(), "");
-    EXPECT_EQ(back->getContentDisposition(), "form-data");
-    EXPECT_EQ(back->getContentType(), "application/octet-stream");
-    EXPECT_EQ(back->getFileName(), "f.bin");
-    EXPECT_EQ(ModelBase::stringFromHttpContent(back), "\x80\xFF" "data");
-}
-
-TEST(FilePartJson, ReadsOnlyTheMembersPresent)
-{
-    for (const char* text : {"{}", "7", "null", R"({"FileName":3})"})
-    {
-        value json = value::parse(text);
-        auto part = ModelBase::fileFromJson(json);
-        EXPECT_EQ(part->getContentDisposition(), "") << text;
-        EXPECT_EQ(part->getContentType(), "") << text;
-        EXPECT_EQ(part->getFileName(), "") << text;
-        EXPECT_EQ(part->getData(), nullptr) << text;
-    }
-    value emptyData = value::parse(R"({"InputStream":""})");
-    auto part = ModelBase::fileFromJson(emptyData);
-    ASSERT_NE(part->getData(), nullptr);
+TEST(FromHttpContent, MissingPartOrDataReadsAsEmptyText) {
+  for (const auto& part : {std::shared_ptr<HttpContent>(), std::make_shared<HttpContent>()}) {
     EXPECT_EQ(ModelBase::stringFromHttpContent(part), "");
+    EXPECT_EQ(ModelBase::int32_tFromHttpContent(part), 0);
+    EXPECT_EQ(ModelBase::int64_tFromHttpContent(part), 0);
+    EXPECT_EQ(ModelBase::doubleFromHttpContent(part), 0.0);
+    EXPECT_FALSE(ModelBase::boolFromHttpContent(part));
+    EXPECT_EQ(ModelBase::dateFromHttpContent(part), utility::datetime());
+    EXPECT_THROW(ModelBase::valueFromHttpContent(part), web::json::json_exception);
+    EXPECT_EQ(ModelBase::toJson(part).serialize(),
+              R"({"ContentDisposition":"","ContentType":"","FileName":"","InputStream":""})");
+
+    auto copy = ModelBase::toHttpContent("c", part);
+    EXPECT_EQ(copy->getName(), "c");
+    EXPECT_EQ(copy->getData(), nullptr);
+  }
+}
+
+TEST(CopiedPart, SharesTheDataStreamAndItsReadPosition) {
+  auto original = ModelBase::toHttpContent("a", std::string("text"), "text/plain");
+  original->setFileName("f.txt");
+  auto copy = ModelBase::toHttpContent("b", original);
+  EXPECT_EQ(copy->getName(), "b");
+  EXPECT_EQ(copy->getContentDisposition(), "form-data");
+  EXPECT_EQ(copy->getContentType(), "text/plain");
+  EXPECT_EQ(copy->getFileName(), "f.txt");
+  EXPECT_EQ(copy->getData(), original->getData());
+
+  EXPECT_EQ(ModelBase::stringFromHttpContent(copy), "text");
+  EXPECT_EQ(original->getData()->tellg(), 4);  // the copy's read moved it to its end
+  EXPECT_EQ(ModelBase::stringFromHttpContent(original), "text");
+  EXPECT_EQ(ModelBase::stringFromHttpContent(copy), "text");
+}
+
+TEST(FilePartJson, WritesBase64DataAndReadsItBackWithoutTheName) {
+  auto part = ModelBase::toHttpContent("a",
+                                       std::string("\x80\xFF"
+                                                   "data"),
+                                       "application/octet-stream");
+  part->setFileName("f.bin");
+  value json = ModelBase::toJson(part);
+  EXPECT_EQ(json.serialize(),
+            R"({"ContentDisposition":"form-data","ContentType":"application/octet-stream",)"
+            R"("FileName":"f.bin","InputStream":"gP9kYXRh"})");
+
+  auto back = ModelBase::fileFromJson(json);
+  EXPECT_EQ(back->getName(), "");
+  EXPECT_EQ(back->getContentDisposition(), "form-data");
+  EXPECT_EQ(back->getContentType(), "application/octet-stream");
+  EXPECT_EQ(back->getFileName(), "f.bin");
+  EXPECT_EQ(ModelBase::stringFromHttpContent(back),
+            "\x80\xFF"
+            "data");
+}
+
+TEST(FilePartJson, ReadsOnlyTheMembersPresent) {
+  for (const char* text : {"{}", "7", "null", R"({"FileName":3})"}) {
+    value json = value::parse(text);
+    auto part = ModelBase::fileFromJson(json);
+    EXPECT_EQ(part->getContentDisposition(), "") << text;
+    EXPECT_EQ(part->getContentType(), "") << text;
+    EXPECT_EQ(part->getFileName(), "") << text;
+    EXPECT_EQ(part->getData(), nullptr) << text;
+  }
+  value emptyData = value::parse(R"({"InputStream":""})");
+  auto part = ModelBase::fileFromJson(emptyData);
+  ASSERT_NE(part->getData(), nullptr);
+  EXPECT_EQ(ModelBase::stringFromHttpContent(part), "");
 }

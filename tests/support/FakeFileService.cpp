@@ -348,8 +348,8 @@ void FakeFileService::Impl::bind() {
     error_code ignored;
     acceptor.close(ignored);
     if (ec != asio::error::address_in_use)
-      throw std::runtime_error("fake file service: cannot listen on " + address + ":9440: " +
-                               ec.message());
+      throw std::runtime_error("fake file service: cannot listen on " + address +
+                               ":9440: " + ec.message());
   }
   throw std::runtime_error("fake file service: no free loopback address for port 9440");
 }
@@ -376,8 +376,8 @@ Reply FakeFileService::Impl::serve(const RecordedRequest& request) {
     auto it = scripts.find({request.method, request.target});
     if (it == scripts.end()) it = scripts.find({request.method, request.path});
     if (it == scripts.end())
-      return Reply::json(404, errorBody("NOT_FOUND",
-                                        "no script for " + request.method + " " + request.target));
+      return Reply::json(
+          404, errorBody("NOT_FOUND", "no script for " + request.method + " " + request.target));
     auto& sequence = it->second;
     while (sequence.size() > 1 && sequence.front().remaining == 0) sequence.pop_front();
     Entry& entry = sequence.front();

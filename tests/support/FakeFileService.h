@@ -82,7 +82,7 @@ struct Reply {
   // (e.g. two Set-Cookie). "Content-Type: application/json" is added unless
   // a Content-Type is given here; Content-Length is always computed.
   std::vector<std::pair<std::string, std::string>> headers;
-  std::chrono::milliseconds delay{0};     // real-time wait before acting
+  std::chrono::milliseconds delay{0};  // real-time wait before acting
   Failure failure = Failure::None;
   std::size_t partial_bytes = 0;          // PartialBody: body bytes actually sent
   std::chrono::milliseconds hang_for{0};  // Hang: how long to stay silent

@@ -161,7 +161,8 @@ TEST_F(SupportTest, SequencesRepeatTheLastReplyOnOneKeptAliveConnection) {
 }
 
 TEST_F(SupportTest, HandlersReplyDynamicallyAndAThrowBecomes500) {
-  svc.reply("PUT", "/echo", [](const RecordedRequest& r) { return Reply::json(200, r.body + "!"); });
+  svc.reply("PUT", "/echo",
+            [](const RecordedRequest& r) { return Reply::json(200, r.body + "!"); });
   svc.reply("GET", "/boom",
             [](const RecordedRequest&) -> Reply { throw std::runtime_error("bad"); });
   Handle h = newHandle();
@@ -173,7 +174,9 @@ TEST_F(SupportTest, HandlersReplyDynamicallyAndAThrowBecomes500) {
 
 TEST_F(SupportTest, CookiesSetByAReplyComeBackInLaterRequests) {
   svc.reply("GET", "/login",
-            Reply::json(200, "{}").header("Set-Cookie", "a=1; Path=/").header("Set-Cookie", "b=2; Path=/"));
+            Reply::json(200, "{}")
+                .header("Set-Cookie", "a=1; Path=/")
+                .header("Set-Cookie", "b=2; Path=/"));
   svc.reply("GET", "/next", Reply::json(200, "{}"));
   Handle h = newHandle();
   curl_easy_setopt(h.get(), CURLOPT_COOKIEFILE, "");
@@ -219,14 +222,14 @@ TEST_P(FailureModeTest, LibcurlSeesAFailureAndTheNextRequestReconnects) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, FailureModeTest,
-    ::testing::Values(
-        FailureCase{"Close", Reply::close(), milliseconds(0), CURLE_GOT_NOTHING},
-        FailureCase{"Reset", Reply::reset(), milliseconds(0), CURLE_RECV_ERROR},
-        FailureCase{"PartialBody", Reply::partialBody("0123456789", 4), milliseconds(0),
-                    CURLE_PARTIAL_FILE},
-        FailureCase{"Hang", Reply::hang(milliseconds(300)), milliseconds(300), CURLE_GOT_NOTHING},
-        FailureCase{"DelayedReset", Reply::reset().after(milliseconds(200)), milliseconds(200),
-                    CURLE_RECV_ERROR}),
+    ::testing::Values(FailureCase{"Close", Reply::close(), milliseconds(0), CURLE_GOT_NOTHING},
+                      FailureCase{"Reset", Reply::reset(), milliseconds(0), CURLE_RECV_ERROR},
+                      FailureCase{"PartialBody", Reply::partialBody("0123456789", 4),
+                                  milliseconds(0), CURLE_PARTIAL_FILE},
+                      FailureCase{"Hang", Reply::hang(milliseconds(300)), milliseconds(300),
+                                  CURLE_GOT_NOTHING},
+                      FailureCase{"DelayedReset", Reply::reset().after(milliseconds(200)),
+                                  milliseconds(200), CURLE_RECV_ERROR}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SupportTest, DelayedReplyArrivesAfterTheDelay) {
@@ -261,14 +264,15 @@ TEST_P(CertificateTest, VerificationPassesOnlyForTheTrustedCertificateOfTheAddre
   EXPECT_EQ(svc.requests().size(), GetParam().expected == CURLE_OK ? 1u : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Certs, CertificateTest,
-    ::testing::Values(
-        CertCase{"Trusted", ServerCert::Trusted, true, CURLE_OK},
-        CertCase{"UntrustedIssuer", ServerCert::UntrustedIssuer, true, CURLE_PEER_FAILED_VERIFICATION},
-        CertCase{"WrongName", ServerCert::WrongName, true, CURLE_PEER_FAILED_VERIFICATION},
-        CertCase{"TestCaSwitchedOff", ServerCert::Trusted, false, CURLE_PEER_FAILED_VERIFICATION}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Certs, CertificateTest,
+                         ::testing::Values(CertCase{"Trusted", ServerCert::Trusted, true, CURLE_OK},
+                                           CertCase{"UntrustedIssuer", ServerCert::UntrustedIssuer,
+                                                    true, CURLE_PEER_FAILED_VERIFICATION},
+                                           CertCase{"WrongName", ServerCert::WrongName, true,
+                                                    CURLE_PEER_FAILED_VERIFICATION},
+                                           CertCase{"TestCaSwitchedOff", ServerCert::Trusted, false,
+                                                    CURLE_PEER_FAILED_VERIFICATION}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SupportTest, ShimCanHandOutNullHandles) {
   const std::size_t before = TestTls::shimCalls();
