@@ -1,5 +1,7 @@
 #include "ModelBase.h"
 
+#include "detail_datetime.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -104,7 +106,8 @@ web::json::value ModelBase::toJson(const std::string& value) {
 }
 
 web::json::value ModelBase::toJson(const utility::datetime& value) {
-  return web::json::value::string(value.to_string(utility::datetime::ISO_8601));
+  // Digits, "-", ":", "T", "." and "Z" only: nothing to escape.
+  return web::json::value::string(detail::isoDateTime(value), false);
 }
 
 web::json::value ModelBase::toJson(int32_t value) { return web::json::value::number(value); }
@@ -199,7 +202,7 @@ std::shared_ptr<HttpContent> ModelBase::toHttpContent(const std::string& name,
 std::shared_ptr<HttpContent> ModelBase::toHttpContent(const std::string& name,
                                                       const utility::datetime& value,
                                                       const std::string& contentType) {
-  return newPart(name, value.to_string(utility::datetime::ISO_8601), contentType);
+  return newPart(name, detail::isoDateTime(value), contentType);
 }
 
 std::shared_ptr<HttpContent> ModelBase::toHttpContent(const std::string& name,

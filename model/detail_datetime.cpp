@@ -1,0 +1,88 @@
+#include "detail_datetime.h"
+
+#include <cstdint>
+
+namespace io {
+namespace swagger {
+namespace client {
+namespace model {
+namespace detail {
+
+namespace {
+
+constexpr uint64_t kTicksPerSecond = 10000000;  // the interval counts 100 ns from 1601-01-01
+// The latest instant that the library writes as a date; later ones raise, or
+// above 2^63 come out as years beyond 9999.
+constexpr uint64_t kLastWritten = UINT64_C(0x24C85A5ED1C018F0);  // 9999-12-31T23:59:59.999Z
+// Days from 0000-03-01 (a proleptic Gregorian year starting after its leap day) to 1601-01-01.
+constexpr uint64_t kDaysTo1601 = 584694;
+constexpr uint64_t kDaysPer400Years = 146097;
+
+char* twoDigits(char* out, uint32_t value) {
+  out[0] = static_cast<char>('0' + value / 10);
+  out[1] = static_cast<char>('0' + value % 10);
+  return out + 2;
+}
+
+}  // namespace
+
+std::string isoDateTime(const utility::datetime& value) {
+  const uint64_t ticks = value.to_interval();
+  if (ticks > kLastWritten) return value.to_string(utility::datetime::ISO_8601);
+
+  const uint64_t seconds = ticks / kTicksPerSecond;
+  // The library writes the last day of each 400 years from 1601 (2000-12-31,
+  // 2400-12-31, ...) as the day after; its text is kept.
+  if (seconds / 86400 % kDaysPer400Years == kDaysPer400Years - 1) {
+    return value.to_string(utility::datetime::ISO_8601);
+  }
+  uint32_t fraction = static_cast<uint32_t>(ticks % kTicksPerSecond);
+  const uint32_t ofDay = static_cast<uint32_t>(seconds % 86400);
+
+  // Civil date from a day count in 400-year eras of 146097 days, years
+  // starting on March 1 so that the leap day ends them.
+  const uint64_t days = seconds / 86400 + kDaysTo1601;
+  const uint32_t era = static_cast<uint32_t>(days / kDaysPer400Years);
+  const uint32_t ofEra = static_cast<uint32_t>(days % kDaysPer400Years);
+  const uint32_t yearOfEra = (ofEra - ofEra / 1460 + ofEra / 36524 - ofEra / 146096) / 365;
+  const uint32_t dayOfYear = ofEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const uint32_t shiftedMonth = (5 * dayOfYear + 2) / 153;  // 0 is March
+  const uint32_t day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
+  const uint32_t month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
+  const uint32_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+
+  char text[32];
+  char* out = twoDigits(text, year / 100);
+  out = twoDigits(out, year % 100);
+  *out++ = '-';
+  out = twoDigits(out, month);
+  *out++ = '-';
+  out = twoDigits(out, day);
+  *out++ = 'T';
+  out = twoDigits(out, ofDay / 3600);
+  *out++ = ':';
+  out = twoDigits(out, ofDay / 60 % 60);
+  *out++ = ':';
+  out = twoDigits(out, ofDay % 60);
+  if (fraction != 0) {
+    int digits = 7;
+    while (fraction % 10 == 0) {
+      fraction /= 10;
+      --digits;
+    }
+    *out++ = '.';
+    for (int i = digits - 1; i >= 0; --i) {
+      out[i] = static_cast<char>('0' + fraction % 10);
+      fraction /= 10;
+    }
+    out += digits;
+  }
+  *out++ = 'Z';
+  return std::string(text, out);
+}
+
+}  // namespace detail
+}  // namespace model
+}  // namespace client
+}  // namespace swagger
+}  // namespace io
