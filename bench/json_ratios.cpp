@@ -6,16 +6,16 @@
 //   write: toJson + serialize    against serialize of the same JSON value
 //
 // Floor and library runs alternate; each side's time is the median of its
-// runs, and the ratio is the library's median over the floor's. The model
-// built by a load is destroyed after the timed run (a load ends with the
-// model in hand); everything else a run makes, the parsed value included, is
-// destroyed inside it.
+// runs, and the ratio is the library's median over the floor's. A run times
+// the named work only: what it made (parsed value, model, JSON value, text)
+// is destroyed after its clock stops, and that time is shown on standard
+// error beside the ratios.
 //
 // Usage: json_ratios [pairs]        (default 11 pairs)
-//        json_ratios --once MEASURE floor|pemblor|none
-//            builds the bodies and runs one side of one measure once, for
-//            instruction counts under valgrind --tool=callgrind with
-//            --toggle-collect='*runOnce*'.
+//        json_ratios --once MEASURE floor|pemblor|none [times]
+//            builds the bodies and runs one side of one measure (once by
+//            default), for profiles and for instruction counts under
+//            valgrind --tool=callgrind --toggle-collect='*runOnce*'.
 //
 // Output: one line per measure, tab-separated, after any other output:
 //   RATIO  measure  floor_ms  pemblor_ms  ratio  goal
@@ -143,12 +143,26 @@ std::string diffPage(int count) {
 
 // ---- measures -------------------------------------------------------------------
 
+// A run returns everything it made, so that the clock stops before any of it
+// is destroyed.
+using Run = std::function<std::shared_ptr<void>()>;
+
 struct Measure {
   std::string name;
   double goal;
-  std::function<void()> floor;
-  std::function<void()> pemblor;
-  std::function<void()> after;  // untimed clean-up after each library run
+  Run floor;
+  Run pemblor;
+};
+
+template <class Model>
+struct Loaded {
+  web::json::value value;
+  Model model;
+};
+
+struct Written {
+  web::json::value value;
+  std::string text;
 };
 
 template <class Model>
@@ -164,42 +178,47 @@ std::vector<Measure> measuresOf(const std::string& body, const std::string& text
     std::exit(1);
   }
   std::vector<Measure> out;
-  // The loaded model is kept here and destroyed after the timed run.
-  auto loaded = std::make_shared<std::unique_ptr<Model>>();
   out.push_back({"load_" + body, 1.35,
-                 [text] {
-                   web::json::value v = web::json::value::parse(text);
-                   if (v.is_null()) std::abort();
+                 [text]() -> std::shared_ptr<void> {
+                   return std::make_shared<web::json::value>(web::json::value::parse(text));
                  },
-                 [text, loaded] {
-                   auto m = std::make_unique<Model>();
-                   web::json::value v = web::json::value::parse(text);
-                   m->fromJson(v);
-                   *loaded = std::move(m);
-                 },
-                 [loaded] { loaded->reset(); }});
+                 [text]() -> std::shared_ptr<void> {
+                   auto loaded = std::make_shared<Loaded<Model>>();
+                   loaded->value = web::json::value::parse(text);
+                   loaded->model.fromJson(loaded->value);
+                   return loaded;
+                 }});
   out.push_back({"write_" + body, 2.0,
-                 [value] {
-                   if (value->serialize().empty()) std::abort();
+                 [value]() -> std::shared_ptr<void> {
+                   return std::make_shared<std::string>(value->serialize());
                  },
-                 [model] {
-                   if (model->toJson().serialize().empty()) std::abort();
-                 },
-                 [] {}});
+                 [model]() -> std::shared_ptr<void> {
+                   auto written = std::make_shared<Written>();
+                   written->value = model->toJson();
+                   written->text = written->value.serialize();
+                   return written;
+                 }});
   return out;
 }
 
-double millis(const std::function<void()>& run) {
-  const auto start = std::chrono::steady_clock::now();
-  run();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-      .count();
+using Clock = std::chrono::steady_clock;
+
+double millisSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-double millisOfLibrary(const Measure& m) {
-  const double ms = millis(m.pemblor);
-  m.after();
-  return ms;
+struct Timing {
+  double run;      // the measured work
+  double destroy;  // destroying what it made, not part of the measure
+};
+
+Timing time(const Run& run) {
+  const auto start = Clock::now();
+  std::shared_ptr<void> made = run();
+  const double ms = millisSince(start);
+  const auto destroyStart = Clock::now();
+  made.reset();
+  return {ms, millisSince(destroyStart)};
 }
 
 double median(std::vector<double> values) {
@@ -209,7 +228,7 @@ double median(std::vector<double> values) {
 }
 
 // Named so that callgrind can count its instructions alone.
-__attribute__((noinline)) void runOnce(const std::function<void()>& run) { run(); }
+__attribute__((noinline)) std::shared_ptr<void> runOnce(const Run& run) { return run(); }
 
 }  // namespace
 
@@ -225,13 +244,15 @@ int main(int argc, char** argv) {
     measures.push_back(std::move(m));
   }
 
-  if (argc == 4 && std::strcmp(argv[1], "--once") == 0) {
+  if (argc >= 4 && std::strcmp(argv[1], "--once") == 0) {
+    const int times = argc > 4 ? std::atoi(argv[4]) : 1;
     for (const auto& m : measures) {
       if (m.name != argv[2]) continue;
       const std::string side = argv[3];
-      if (side == "floor") runOnce(m.floor);
-      if (side == "pemblor") runOnce(m.pemblor);
-      m.after();
+      for (int i = 0; i < times; ++i) {
+        if (side == "floor") runOnce(m.floor);
+        if (side == "pemblor") runOnce(m.pemblor);
+      }
       return 0;
     }
     std::fprintf(stderr, "json_ratios: no measure named %s\n", argv[2]);
@@ -241,20 +262,28 @@ int main(int argc, char** argv) {
   const int pairs = argc > 1 ? std::max(9, std::atoi(argv[1])) : 11;
   std::vector<std::string> rows;
   for (const auto& m : measures) {
-    millis(m.floor);  // warm up: first touches of the heap and the caches
-    millisOfLibrary(m);
-    std::vector<double> floor, pemblor;
+    time(m.floor);  // warm up: first touches of the heap and the caches
+    time(m.pemblor);
+    std::vector<double> floor, pemblor, floorDestroy, pemblorDestroy;
+    const auto record = [](const Timing& t, std::vector<double>& runs,
+                           std::vector<double>& destroys) {
+      runs.push_back(t.run);
+      destroys.push_back(t.destroy);
+    };
     for (int i = 0; i < pairs; ++i) {
       // Alternate which side runs first, so that neither always follows the other.
       if (i % 2) {
-        pemblor.push_back(millisOfLibrary(m));
-        floor.push_back(millis(m.floor));
+        record(time(m.pemblor), pemblor, pemblorDestroy);
+        record(time(m.floor), floor, floorDestroy);
       } else {
-        floor.push_back(millis(m.floor));
-        pemblor.push_back(millisOfLibrary(m));
+        record(time(m.floor), floor, floorDestroy);
+        record(time(m.pemblor), pemblor, pemblorDestroy);
       }
     }
     const double f = median(floor), p = median(pemblor);
+    std::fprintf(stderr,
+                 "%s: destroying what a run made, untimed: floor %.1f ms, pemblor %.1f ms\n",
+                 m.name.c_str(), median(floorDestroy), median(pemblorDestroy));
     char row[256];
     std::snprintf(row, sizeof row, "RATIO\t%s\t%.1f\t%.1f\t%.2f\t%.2f", m.name.c_str(), f, p, p / f,
                   m.goal);

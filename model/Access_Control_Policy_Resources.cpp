@@ -26,11 +26,11 @@ void Access_Control_Policy_Resources::validate()
 
 web::json::value Access_Control_Policy_Resources::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
+    detail::ObjectWriter val(3);
+    detail::writeOptional(val, "filter_list", m_filter_list, m_filter_listIsSet);
     detail::writeOptional(val, "role_reference", m_role_reference, m_role_referenceIsSet);
     detail::writeOptional(val, "user_reference_list", m_user_reference_list, m_user_reference_listIsSet);
-    detail::writeOptional(val, "filter_list", m_filter_list, m_filter_listIsSet);
-    return val;
+    return val.take();
 }
 
 void Access_Control_Policy_Resources::fromJson(web::json::value& val)

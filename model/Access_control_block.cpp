@@ -24,10 +24,10 @@ void Access_control_block::validate()
 
 web::json::value Access_control_block::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
-    detail::writeOptional(val, "host_address", m_host_address, m_host_addressIsSet);
+    detail::ObjectWriter val(2);
     detail::writeOptional(val, "access_type", m_access_type, m_access_typeIsSet);
-    return val;
+    detail::writeOptional(val, "host_address", m_host_address, m_host_addressIsSet);
+    return val.take();
 }
 
 void Access_control_block::fromJson(web::json::value& val)

@@ -24,10 +24,10 @@ void Access_control_policy_detail::validate()
 
 web::json::value Access_control_policy_detail::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
-    detail::writeOptional(val, "role", m_role, m_roleIsSet);
+    detail::ObjectWriter val(2);
     detail::writeOptional(val, "filter_list", m_filter_list, m_filter_listIsSet);
-    return val;
+    detail::writeOptional(val, "role", m_role, m_roleIsSet);
+    return val.take();
 }
 
 void Access_control_policy_detail::fromJson(web::json::value& val)

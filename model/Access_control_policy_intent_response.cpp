@@ -24,11 +24,11 @@ void Access_control_policy_intent_response::validate()
 
 web::json::value Access_control_policy_intent_response::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
-    detail::writeOptional(val, "status", m_status, m_statusIsSet);
+    detail::ObjectWriter val(3);
     detail::write(val, "api_version", m_api_version);
     detail::write(val, "metadata", m_metadata);
-    return val;
+    detail::writeOptional(val, "status", m_status, m_statusIsSet);
+    return val.take();
 }
 
 void Access_control_policy_intent_response::fromJson(web::json::value& val)

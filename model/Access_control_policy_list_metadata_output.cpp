@@ -34,15 +34,15 @@ void Access_control_policy_list_metadata_output::validate()
 
 web::json::value Access_control_policy_list_metadata_output::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
+    detail::ObjectWriter val(7);
     detail::writeOptional(val, "filter", m_filter, m_filterIsSet);
     detail::writeOptional(val, "kind", m_kind, m_kindIsSet);
-    detail::writeOptional(val, "sort_order", m_sort_order, m_sort_orderIsSet);
-    detail::writeOptional(val, "offset", m_offset, m_offsetIsSet);
-    detail::writeOptional(val, "total_matches", m_total_matches, m_total_matchesIsSet);
     detail::writeOptional(val, "length", m_length, m_lengthIsSet);
+    detail::writeOptional(val, "offset", m_offset, m_offsetIsSet);
     detail::writeOptional(val, "sort_attribute", m_sort_attribute, m_sort_attributeIsSet);
-    return val;
+    detail::writeOptional(val, "sort_order", m_sort_order, m_sort_orderIsSet);
+    detail::writeOptional(val, "total_matches", m_total_matches, m_total_matchesIsSet);
+    return val.take();
 }
 
 void Access_control_policy_list_metadata_output::fromJson(web::json::value& val)

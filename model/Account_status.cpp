@@ -30,13 +30,13 @@ void Account_status::validate()
 
 web::json::value Account_status::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
-    detail::writeOptional(val, "kind", m_kind, m_kindIsSet);
+    detail::ObjectWriter val(5);
+    detail::writeOptional(val, "api_version", m_api_version, m_api_versionIsSet);
     detail::writeOptional(val, "code", m_code, m_codeIsSet);
+    detail::writeOptional(val, "kind", m_kind, m_kindIsSet);
     detail::writeOptional(val, "message_list", m_message_list, m_message_listIsSet);
     detail::writeOptional(val, "state", m_state, m_stateIsSet);
-    detail::writeOptional(val, "api_version", m_api_version, m_api_versionIsSet);
-    return val;
+    return val.take();
 }
 
 void Account_status::fromJson(web::json::value& val)

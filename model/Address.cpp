@@ -28,12 +28,12 @@ void Address::validate()
 
 web::json::value Address::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
+    detail::ObjectWriter val(4);
+    detail::writeOptional(val, "fqdn", m_fqdn, m_fqdnIsSet);
     detail::writeOptional(val, "ip", m_ip, m_ipIsSet);
     detail::writeOptional(val, "ipv6", m_ipv6, m_ipv6IsSet);
     detail::writeOptional(val, "port", m_port, m_portIsSet);
-    detail::writeOptional(val, "fqdn", m_fqdn, m_fqdnIsSet);
-    return val;
+    return val.take();
 }
 
 void Address::fromJson(web::json::value& val)

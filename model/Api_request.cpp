@@ -24,11 +24,11 @@ void Api_request::validate()
 
 web::json::value Api_request::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
+    detail::ObjectWriter val(3);
     detail::writeOptional(val, "body", m_body, m_bodyIsSet);
     detail::write(val, "operation", m_operation);
     detail::write(val, "path_and_params", m_path_and_params);
-    return val;
+    return val.take();
 }
 
 void Api_request::fromJson(web::json::value& val)

@@ -23,11 +23,11 @@ void Api_response::validate()
 
 web::json::value Api_response::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
-    detail::write(val, "status", m_status);
+    detail::ObjectWriter val(3);
     detail::write(val, "api_response", m_api_response);
     detail::write(val, "path_and_params", m_path_and_params);
-    return val;
+    detail::write(val, "status", m_status);
+    return val.take();
 }
 
 void Api_response::fromJson(web::json::value& val)

@@ -22,10 +22,10 @@ void Aws_credentials::validate()
 
 web::json::value Aws_credentials::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
+    detail::ObjectWriter val(2);
     detail::write(val, "access_key", m_access_key);
     detail::write(val, "secret_key", m_secret_key);
-    return val;
+    return val.take();
 }
 
 void Aws_credentials::fromJson(web::json::value& val)

@@ -22,9 +22,9 @@ void Backup_server_info::validate()
 
 web::json::value Backup_server_info::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
+    detail::ObjectWriter val(1);
     detail::writeOptional(val, "client_acl_list", m_client_acl_list, m_client_acl_listIsSet);
-    return val;
+    return val.take();
 }
 
 void Backup_server_info::fromJson(web::json::value& val)

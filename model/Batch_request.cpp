@@ -26,12 +26,12 @@ void Batch_request::validate()
 
 web::json::value Batch_request::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
-    detail::writeOptional(val, "execution_order", m_execution_order, m_execution_orderIsSet);
+    detail::ObjectWriter val(4);
     detail::writeOptional(val, "action_on_failure", m_action_on_failure, m_action_on_failureIsSet);
     detail::write(val, "api_request_list", m_api_request_list);
     detail::write(val, "api_version", m_api_version);
-    return val;
+    detail::writeOptional(val, "execution_order", m_execution_order, m_execution_orderIsSet);
+    return val.take();
 }
 
 void Batch_request::fromJson(web::json::value& val)

@@ -22,9 +22,9 @@ void Batch_response::validate()
 
 web::json::value Batch_response::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
+    detail::ObjectWriter val(1);
     detail::writeOptional(val, "api_response_list", m_api_response_list, m_api_response_listIsSet);
-    return val;
+    return val.take();
 }
 
 void Batch_response::fromJson(web::json::value& val)

@@ -25,11 +25,11 @@ void Category_filter::validate()
 
 web::json::value Category_filter::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
-    detail::writeOptional(val, "type", m_type, m_typeIsSet);
+    detail::ObjectWriter val(3);
     detail::writeOptional(val, "kind_list", m_kind_list, m_kind_listIsSet);
     detail::write(val, "params", m_params);
-    return val;
+    detail::writeOptional(val, "type", m_type, m_typeIsSet);
+    return val.take();
 }
 
 void Category_filter::fromJson(web::json::value& val)

@@ -22,10 +22,10 @@ void Checksum::validate()
 
 web::json::value Checksum::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
+    detail::ObjectWriter val(2);
     detail::write(val, "checksum_algorithm", m_checksum_algorithm);
     detail::write(val, "checksum_value", m_checksum_value);
-    return val;
+    return val.take();
 }
 
 void Checksum::fromJson(web::json::value& val)

@@ -26,11 +26,11 @@ void Contact_information::validate()
 
 web::json::value Contact_information::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
-    detail::writeOptional(val, "phone_number", m_phone_number, m_phone_numberIsSet);
+    detail::ObjectWriter val(3);
     detail::writeOptional(val, "email_address", m_email_address, m_email_addressIsSet);
     detail::writeOptional(val, "name", m_name, m_nameIsSet);
-    return val;
+    detail::writeOptional(val, "phone_number", m_phone_number, m_phone_numberIsSet);
+    return val.take();
 }
 
 void Contact_information::fromJson(web::json::value& val)

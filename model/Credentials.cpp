@@ -23,10 +23,10 @@ void Credentials::validate()
 
 web::json::value Credentials::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
-    detail::write(val, "username", m_username);
+    detail::ObjectWriter val(2);
     detail::writeOptional(val, "password", m_password, m_passwordIsSet);
-    return val;
+    detail::write(val, "username", m_username);
+    return val.take();
 }
 
 void Credentials::fromJson(web::json::value& val)

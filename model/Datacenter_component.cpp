@@ -30,13 +30,13 @@ void Datacenter_component::validate()
 
 web::json::value Datacenter_component::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
-    detail::writeOptional(val, "rack_unit_height", m_rack_unit_height, m_rack_unit_heightIsSet);
-    detail::writeOptional(val, "management_ip", m_management_ip, m_management_ipIsSet);
-    detail::writeOptional(val, "rack_unit_position", m_rack_unit_position, m_rack_unit_positionIsSet);
-    detail::writeOptional(val, "management_mac_address", m_management_mac_address, m_management_mac_addressIsSet);
+    detail::ObjectWriter val(5);
     detail::writeOptional(val, "installation_time", m_installation_time, m_installation_timeIsSet);
-    return val;
+    detail::writeOptional(val, "management_ip", m_management_ip, m_management_ipIsSet);
+    detail::writeOptional(val, "management_mac_address", m_management_mac_address, m_management_mac_addressIsSet);
+    detail::writeOptional(val, "rack_unit_height", m_rack_unit_height, m_rack_unit_heightIsSet);
+    detail::writeOptional(val, "rack_unit_position", m_rack_unit_position, m_rack_unit_positionIsSet);
+    return val.take();
 }
 
 void Datacenter_component::fromJson(web::json::value& val)

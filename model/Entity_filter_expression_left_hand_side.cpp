@@ -24,10 +24,10 @@ void Entity_filter_expression_left_hand_side::validate()
 
 web::json::value Entity_filter_expression_left_hand_side::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
+    detail::ObjectWriter val(2);
     detail::writeOptional(val, "all_entity_types", m_all_entity_types, m_all_entity_typesIsSet);
     detail::writeOptional(val, "entity_type", m_entity_type, m_entity_typeIsSet);
-    return val;
+    return val.take();
 }
 
 void Entity_filter_expression_left_hand_side::fromJson(web::json::value& val)

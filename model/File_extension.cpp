@@ -21,9 +21,9 @@ void File_extension::validate()
 
 web::json::value File_extension::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
+    detail::ObjectWriter val(1);
     detail::write(val, "file_type", m_file_type);
-    return val;
+    return val.take();
 }
 
 void File_extension::fromJson(web::json::value& val)

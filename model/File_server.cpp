@@ -23,10 +23,10 @@ void File_server::validate()
 
 web::json::value File_server::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
+    detail::ObjectWriter val(2);
     detail::writeOptional(val, "name", m_name, m_nameIsSet);
     detail::write(val, "resources", m_resources);
-    return val;
+    return val.take();
 }
 
 void File_server::fromJson(web::json::value& val)

@@ -22,9 +22,9 @@ void File_server_details::validate()
 
 web::json::value File_server_details::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
+    detail::ObjectWriter val(1);
     detail::writeOptional(val, "version", m_version, m_versionIsSet);
-    return val;
+    return val.take();
 }
 
 void File_server_details::fromJson(web::json::value& val)

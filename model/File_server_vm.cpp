@@ -25,11 +25,11 @@ void File_server_vm::validate()
 
 web::json::value File_server_vm::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
+    detail::ObjectWriter val(3);
     detail::writeOptional(val, "dns_name", m_dns_name, m_dns_nameIsSet);
     detail::writeOptional(val, "ip_address", m_ip_address, m_ip_addressIsSet);
     detail::write(val, "name", m_name);
-    return val;
+    return val.take();
 }
 
 void File_server_vm::fromJson(web::json::value& val)

@@ -23,10 +23,10 @@ void Filter::validate()
 
 web::json::value Filter::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
+    detail::ObjectWriter val(2);
     detail::write(val, "entity_filter_expression_list", m_entity_filter_expression_list);
     detail::writeOptional(val, "scope_filter_expression_list", m_scope_filter_expression_list, m_scope_filter_expression_listIsSet);
-    return val;
+    return val.take();
 }
 
 void Filter::fromJson(web::json::value& val)

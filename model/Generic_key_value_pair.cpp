@@ -22,9 +22,9 @@ void Generic_key_value_pair::validate()
 
 web::json::value Generic_key_value_pair::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
+    detail::ObjectWriter val(1);
     detail::writeOptional(val, "user_defined", m_user_defined, m_user_definedIsSet);
-    return val;
+    return val.take();
 }
 
 void Generic_key_value_pair::fromJson(web::json::value& val)

@@ -22,9 +22,9 @@ void Groups_bucket_summary_map::validate()
 
 web::json::value Groups_bucket_summary_map::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
+    detail::ObjectWriter val(1);
     detail::writeOptional(val, "user_defined", m_user_defined, m_user_definedIsSet);
-    return val;
+    return val.take();
 }
 
 void Groups_bucket_summary_map::fromJson(web::json::value& val)

@@ -24,10 +24,10 @@ void Groups_entity::validate()
 
 web::json::value Groups_entity::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
-    detail::writeOptional(val, "entity_id", m_entity_id, m_entity_idIsSet);
+    detail::ObjectWriter val(2);
     detail::writeOptional(val, "data", m_data, m_dataIsSet);
-    return val;
+    detail::writeOptional(val, "entity_id", m_entity_id, m_entity_idIsSet);
+    return val.take();
 }
 
 void Groups_entity::fromJson(web::json::value& val)

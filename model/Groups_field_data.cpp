@@ -26,11 +26,11 @@ void Groups_field_data::validate()
 
 web::json::value Groups_field_data::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
+    detail::ObjectWriter val(3);
     detail::writeOptional(val, "buckets", m_buckets, m_bucketsIsSet);
-    detail::writeOptional(val, "values", m_values, m_valuesIsSet);
     detail::writeOptional(val, "name", m_name, m_nameIsSet);
-    return val;
+    detail::writeOptional(val, "values", m_values, m_valuesIsSet);
+    return val.take();
 }
 
 void Groups_field_data::fromJson(web::json::value& val)

@@ -67,32 +67,32 @@ void Groups_get_entities_request::validate()
 
 web::json::value Groups_get_entities_request::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
-    detail::writeOptional(val, "number_of_intervals_for_latest_data", m_number_of_intervals_for_latest_data, m_number_of_intervals_for_latest_dataIsSet);
-    detail::writeOptional(val, "filter_criteria", m_filter_criteria, m_filter_criteriaIsSet);
-    detail::writeOptional(val, "group_sort_attribute", m_group_sort_attribute, m_group_sort_attributeIsSet);
-    detail::writeOptional(val, "group_attributes", m_group_attributes, m_group_attributesIsSet);
-    detail::writeOptional(val, "number_of_buckets", m_number_of_buckets, m_number_of_bucketsIsSet);
+    detail::ObjectWriter val(24);
+    detail::writeOptional(val, "bucket_boundary", m_bucket_boundary, m_bucket_boundaryIsSet);
+    detail::writeOptional(val, "downsampling_interval", m_downsampling_interval, m_downsampling_intervalIsSet);
     detail::writeOptional(val, "entity_ids", m_entity_ids, m_entity_idsIsSet);
+    detail::write(val, "entity_type", m_entity_type);
+    detail::writeOptional(val, "filter_criteria", m_filter_criteria, m_filter_criteriaIsSet);
+    detail::writeOptional(val, "group_attributes", m_group_attributes, m_group_attributesIsSet);
     detail::writeOptional(val, "group_count", m_group_count, m_group_countIsSet);
     detail::writeOptional(val, "group_member_attributes", m_group_member_attributes, m_group_member_attributesIsSet);
-    detail::writeOptional(val, "group_member_sort_attribute", m_group_member_sort_attribute, m_group_member_sort_attributeIsSet);
-    detail::writeOptional(val, "bucket_boundary", m_bucket_boundary, m_bucket_boundaryIsSet);
-    detail::writeOptional(val, "group_offset", m_group_offset, m_group_offsetIsSet);
-    detail::writeOptional(val, "interval_end_ms", m_interval_end_ms, m_interval_end_msIsSet);
-    detail::writeOptional(val, "downsampling_interval", m_downsampling_interval, m_downsampling_intervalIsSet);
-    detail::writeOptional(val, "interval_start_ms", m_interval_start_ms, m_interval_start_msIsSet);
-    detail::write(val, "entity_type", m_entity_type);
-    detail::writeOptional(val, "grouping_attribute_type", m_grouping_attribute_type, m_grouping_attribute_typeIsSet);
-    detail::writeOptional(val, "group_member_offset", m_group_member_offset, m_group_member_offsetIsSet);
     detail::writeOptional(val, "group_member_count", m_group_member_count, m_group_member_countIsSet);
-    detail::writeOptional(val, "grouping_attribute", m_grouping_attribute, m_grouping_attributeIsSet);
+    detail::writeOptional(val, "group_member_offset", m_group_member_offset, m_group_member_offsetIsSet);
+    detail::writeOptional(val, "group_member_sort_attribute", m_group_member_sort_attribute, m_group_member_sort_attributeIsSet);
     detail::writeOptional(val, "group_member_sort_downsampling_function", m_group_member_sort_downsampling_function, m_group_member_sort_downsampling_functionIsSet);
     detail::writeOptional(val, "group_member_sort_order", m_group_member_sort_order, m_group_member_sort_orderIsSet);
-    detail::writeOptional(val, "query_name", m_query_name, m_query_nameIsSet);
-    detail::writeOptional(val, "group_sort_order", m_group_sort_order, m_group_sort_orderIsSet);
+    detail::writeOptional(val, "group_offset", m_group_offset, m_group_offsetIsSet);
+    detail::writeOptional(val, "group_sort_attribute", m_group_sort_attribute, m_group_sort_attributeIsSet);
     detail::writeOptional(val, "group_sort_downsample_function", m_group_sort_downsample_function, m_group_sort_downsample_functionIsSet);
-    return val;
+    detail::writeOptional(val, "group_sort_order", m_group_sort_order, m_group_sort_orderIsSet);
+    detail::writeOptional(val, "grouping_attribute", m_grouping_attribute, m_grouping_attributeIsSet);
+    detail::writeOptional(val, "grouping_attribute_type", m_grouping_attribute_type, m_grouping_attribute_typeIsSet);
+    detail::writeOptional(val, "interval_end_ms", m_interval_end_ms, m_interval_end_msIsSet);
+    detail::writeOptional(val, "interval_start_ms", m_interval_start_ms, m_interval_start_msIsSet);
+    detail::writeOptional(val, "number_of_buckets", m_number_of_buckets, m_number_of_bucketsIsSet);
+    detail::writeOptional(val, "number_of_intervals_for_latest_data", m_number_of_intervals_for_latest_data, m_number_of_intervals_for_latest_dataIsSet);
+    detail::writeOptional(val, "query_name", m_query_name, m_query_nameIsSet);
+    return val.take();
 }
 
 void Groups_get_entities_request::fromJson(web::json::value& val)

@@ -32,14 +32,14 @@ void Groups_get_entities_response::validate()
 
 web::json::value Groups_get_entities_response::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
-    detail::writeOptional(val, "filtered_entity_count", m_filtered_entity_count, m_filtered_entity_countIsSet);
-    detail::writeOptional(val, "group_results", m_group_results, m_group_resultsIsSet);
+    detail::ObjectWriter val(6);
     detail::writeOptional(val, "entity_type", m_entity_type, m_entity_typeIsSet);
+    detail::writeOptional(val, "filtered_entity_count", m_filtered_entity_count, m_filtered_entity_countIsSet);
     detail::writeOptional(val, "filtered_group_count", m_filtered_group_count, m_filtered_group_countIsSet);
+    detail::writeOptional(val, "group_results", m_group_results, m_group_resultsIsSet);
     detail::writeOptional(val, "total_entity_count", m_total_entity_count, m_total_entity_countIsSet);
     detail::writeOptional(val, "total_group_count", m_total_group_count, m_total_group_countIsSet);
-    return val;
+    return val.take();
 }
 
 void Groups_get_entities_response::fromJson(web::json::value& val)

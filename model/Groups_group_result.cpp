@@ -28,12 +28,12 @@ void Groups_group_result::validate()
 
 web::json::value Groups_group_result::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
+    detail::ObjectWriter val(4);
     detail::writeOptional(val, "entity_results", m_entity_results, m_entity_resultsIsSet);
     detail::writeOptional(val, "group_by_column_value", m_group_by_column_value, m_group_by_column_valueIsSet);
-    detail::writeOptional(val, "total_entity_count", m_total_entity_count, m_total_entity_countIsSet);
     detail::writeOptional(val, "group_summaries", m_group_summaries, m_group_summariesIsSet);
-    return val;
+    detail::writeOptional(val, "total_entity_count", m_total_entity_count, m_total_entity_countIsSet);
+    return val.take();
 }
 
 void Groups_group_result::fromJson(web::json::value& val)

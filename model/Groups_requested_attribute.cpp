@@ -25,11 +25,11 @@ void Groups_requested_attribute::validate()
 
 web::json::value Groups_requested_attribute::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
+    detail::ObjectWriter val(3);
+    detail::writeOptional(val, "ancestor_entity_type", m_ancestor_entity_type, m_ancestor_entity_typeIsSet);
     detail::write(val, "attribute", m_attribute);
     detail::writeOptional(val, "operation", m_operation, m_operationIsSet);
-    detail::writeOptional(val, "ancestor_entity_type", m_ancestor_entity_type, m_ancestor_entity_typeIsSet);
-    return val;
+    return val.take();
 }
 
 void Groups_requested_attribute::fromJson(web::json::value& val)

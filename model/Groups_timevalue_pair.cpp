@@ -24,10 +24,10 @@ void Groups_timevalue_pair::validate()
 
 web::json::value Groups_timevalue_pair::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
-    detail::writeOptional(val, "values", m_values, m_valuesIsSet);
+    detail::ObjectWriter val(2);
     detail::writeOptional(val, "time", m_time, m_timeIsSet);
-    return val;
+    detail::writeOptional(val, "values", m_values, m_valuesIsSet);
+    return val.take();
 }
 
 void Groups_timevalue_pair::fromJson(web::json::value& val)

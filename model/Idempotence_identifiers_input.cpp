@@ -22,10 +22,10 @@ void Idempotence_identifiers_input::validate()
 
 web::json::value Idempotence_identifiers_input::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
+    detail::ObjectWriter val(2);
     detail::write(val, "client_identifier", m_client_identifier);
     detail::write(val, "count", m_count);
-    return val;
+    return val.take();
 }
 
 void Idempotence_identifiers_input::fromJson(web::json::value& val)

@@ -32,14 +32,14 @@ void Idempotence_identifiers_list_metadata::validate()
 
 web::json::value Idempotence_identifiers_list_metadata::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
+    detail::ObjectWriter val(6);
     detail::writeOptional(val, "filter", m_filter, m_filterIsSet);
     detail::writeOptional(val, "kind", m_kind, m_kindIsSet);
-    detail::writeOptional(val, "sort_order", m_sort_order, m_sort_orderIsSet);
-    detail::writeOptional(val, "offset", m_offset, m_offsetIsSet);
     detail::writeOptional(val, "length", m_length, m_lengthIsSet);
+    detail::writeOptional(val, "offset", m_offset, m_offsetIsSet);
     detail::writeOptional(val, "sort_attribute", m_sort_attribute, m_sort_attributeIsSet);
-    return val;
+    detail::writeOptional(val, "sort_order", m_sort_order, m_sort_orderIsSet);
+    return val.take();
 }
 
 void Idempotence_identifiers_list_metadata::fromJson(web::json::value& val)

@@ -23,11 +23,11 @@ void Idempotence_identifiers_response::validate()
 
 web::json::value Idempotence_identifiers_response::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
+    detail::ObjectWriter val(3);
     detail::write(val, "client_identifier", m_client_identifier);
     detail::write(val, "count", m_count);
     detail::write(val, "uuid_list", m_uuid_list);
-    return val;
+    return val.take();
 }
 
 void Idempotence_identifiers_response::fromJson(web::json::value& val)

@@ -24,10 +24,10 @@ void Ip_subnet::validate()
 
 web::json::value Ip_subnet::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
+    detail::ObjectWriter val(2);
     detail::writeOptional(val, "ip", m_ip, m_ipIsSet);
     detail::writeOptional(val, "prefix_length", m_prefix_length, m_prefix_lengthIsSet);
-    return val;
+    return val.take();
 }
 
 void Ip_subnet::fromJson(web::json::value& val)

@@ -22,9 +22,9 @@ void Logout_response::validate()
 
 web::json::value Logout_response::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
+    detail::ObjectWriter val(1);
     detail::writeOptional(val, "external_logout_url_list", m_external_logout_url_list, m_external_logout_url_listIsSet);
-    return val;
+    return val.take();
 }
 
 void Logout_response::fromJson(web::json::value& val)

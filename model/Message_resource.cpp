@@ -24,11 +24,11 @@ void Message_resource::validate()
 
 web::json::value Message_resource::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
+    detail::ObjectWriter val(3);
+    detail::writeOptional(val, "details", m_details, m_detailsIsSet);
     detail::write(val, "message", m_message);
     detail::write(val, "reason", m_reason);
-    detail::writeOptional(val, "details", m_details, m_detailsIsSet);
-    return val;
+    return val.take();
 }
 
 void Message_resource::fromJson(web::json::value& val)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <sstream>
@@ -95,6 +96,29 @@ T integerFromJson(const web::json::value& value, const char* outOfRange) {
   throw web::json::json_exception(outOfRange);
 }
 
+// Whether JSON text of `text` needs an escape: a control character, '"' or
+// '\\'. The JSON library finds the same itself one character at a time; this
+// looks at eight at once.
+bool writtenEscaped(const std::string& text) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighs = 0x8080808080808080u;
+  const auto hasByteBelow = [](uint64_t x, uint64_t n) { return (x - kOnes * n) & ~x & kHighs; };
+  const char* p = text.data();
+  size_t left = text.size();
+  uint64_t found = 0;
+  for (; left >= 8; p += 8, left -= 8) {
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+    found |= hasByteBelow(x, 0x20) | hasByteBelow(x ^ (kOnes * '"'), 1) |
+             hasByteBelow(x ^ (kOnes * '\\'), 1);
+  }
+  for (; left > 0; ++p, --left) {
+    const auto c = static_cast<unsigned char>(*p);
+    found |= (c < 0x20) | (c == '"') | (c == '\\');
+  }
+  return found != 0;
+}
+
 }  // namespace
 
 ModelBase::~ModelBase() = default;
@@ -102,7 +126,7 @@ ModelBase::~ModelBase() = default;
 // To JSON.
 
 web::json::value ModelBase::toJson(const std::string& value) {
-  return web::json::value::string(value);
+  return web::json::value::string(value, writtenEscaped(value));
 }
 
 web::json::value ModelBase::toJson(const utility::datetime& value) {

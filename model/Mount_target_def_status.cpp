@@ -28,13 +28,13 @@ void Mount_target_def_status::validate()
 
 web::json::value Mount_target_def_status::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
-    detail::writeOptional(val, "state", m_state, m_stateIsSet);
+    detail::ObjectWriter val(5);
+    detail::writeOptional(val, "description", m_description, m_descriptionIsSet);
     detail::writeOptional(val, "message_list", m_message_list, m_message_listIsSet);
     detail::write(val, "name", m_name);
     detail::write(val, "resources", m_resources);
-    detail::writeOptional(val, "description", m_description, m_descriptionIsSet);
-    return val;
+    detail::writeOptional(val, "state", m_state, m_stateIsSet);
+    return val.take();
 }
 
 void Mount_target_def_status::fromJson(web::json::value& val)

@@ -34,15 +34,15 @@ void Mount_target_details::validate()
 
 web::json::value Mount_target_details::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
+    detail::ObjectWriter val(7);
     detail::writeOptional(val, "authentication_type", m_authentication_type, m_authentication_typeIsSet);
-    detail::writeOptional(val, "share_path", m_share_path, m_share_pathIsSet);
     detail::writeOptional(val, "capability_list", m_capability_list, m_capability_listIsSet);
-    detail::writeOptional(val, "share_type", m_share_type, m_share_typeIsSet);
     detail::writeOptional(val, "non_native_protocol_type_list", m_non_native_protocol_type_list, m_non_native_protocol_type_listIsSet);
-    detail::writeOptional(val, "protocol_type_list", m_protocol_type_list, m_protocol_type_listIsSet);
     detail::writeOptional(val, "owner_file_server_vm_reference_list", m_owner_file_server_vm_reference_list, m_owner_file_server_vm_reference_listIsSet);
-    return val;
+    detail::writeOptional(val, "protocol_type_list", m_protocol_type_list, m_protocol_type_listIsSet);
+    detail::writeOptional(val, "share_path", m_share_path, m_share_pathIsSet);
+    detail::writeOptional(val, "share_type", m_share_type, m_share_typeIsSet);
+    return val.take();
 }
 
 void Mount_target_details::fromJson(web::json::value& val)

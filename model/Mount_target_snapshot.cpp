@@ -25,11 +25,11 @@ void Mount_target_snapshot::validate()
 
 web::json::value Mount_target_snapshot::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
+    detail::ObjectWriter val(3);
+    detail::writeOptional(val, "description", m_description, m_descriptionIsSet);
     detail::writeOptional(val, "name", m_name, m_nameIsSet);
     detail::write(val, "resources", m_resources);
-    detail::writeOptional(val, "description", m_description, m_descriptionIsSet);
-    return val;
+    return val.take();
 }
 
 void Mount_target_snapshot::fromJson(web::json::value& val)

@@ -21,9 +21,9 @@ void Mount_target_snapshot_details::validate()
 
 web::json::value Mount_target_snapshot_details::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
+    detail::ObjectWriter val(1);
     detail::write(val, "mount_target_uuid", m_mount_target_uuid);
-    return val;
+    return val.take();
 }
 
 void Mount_target_snapshot_details::fromJson(web::json::value& val)

@@ -25,11 +25,11 @@ void Mount_target_snapshot_diff_input::validate()
 
 web::json::value Mount_target_snapshot_diff_input::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
-    detail::writeOptional(val, "dont_use_dfs_namespace", m_dont_use_dfs_namespace, m_dont_use_dfs_namespaceIsSet);
+    detail::ObjectWriter val(3);
     detail::writeOptional(val, "base_mount_target_snapshot_reference", m_base_mount_target_snapshot_reference, m_base_mount_target_snapshot_referenceIsSet);
     detail::write(val, "current_mount_target_snapshot_reference", m_current_mount_target_snapshot_reference);
-    return val;
+    detail::writeOptional(val, "dont_use_dfs_namespace", m_dont_use_dfs_namespace, m_dont_use_dfs_namespaceIsSet);
+    return val.take();
 }
 
 void Mount_target_snapshot_diff_input::fromJson(web::json::value& val)

@@ -23,10 +23,10 @@ void Mount_target_snapshot_diff_output::validate()
 
 web::json::value Mount_target_snapshot_diff_output::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
-    detail::writeOptional(val, "uuid_list", m_uuid_list, m_uuid_listIsSet);
+    detail::ObjectWriter val(2);
     detail::write(val, "api_version", m_api_version);
-    return val;
+    detail::writeOptional(val, "uuid_list", m_uuid_list, m_uuid_listIsSet);
+    return val.take();
 }
 
 void Mount_target_snapshot_diff_output::fromJson(web::json::value& val)

@@ -28,12 +28,12 @@ void Mount_target_snapshot_diff_tracking_output::validate()
 
 web::json::value Mount_target_snapshot_diff_tracking_output::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
-    detail::writeOptional(val, "should_retry_page", m_should_retry_page, m_should_retry_pageIsSet);
+    detail::ObjectWriter val(4);
+    detail::writeOptional(val, "is_last_page", m_is_last_page, m_is_last_pageIsSet);
     detail::writeOptional(val, "next_page_token", m_next_page_token, m_next_page_tokenIsSet);
     detail::writeOptional(val, "object_list", m_object_list, m_object_listIsSet);
-    detail::writeOptional(val, "is_last_page", m_is_last_page, m_is_last_pageIsSet);
-    return val;
+    detail::writeOptional(val, "should_retry_page", m_should_retry_page, m_should_retry_pageIsSet);
+    return val.take();
 }
 
 void Mount_target_snapshot_diff_tracking_output::fromJson(web::json::value& val)

@@ -29,13 +29,13 @@ void Notification_policy_def_status::validate()
 
 web::json::value Notification_policy_def_status::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
-    detail::writeOptional(val, "state", m_state, m_stateIsSet);
+    detail::ObjectWriter val(5);
+    detail::writeOptional(val, "description", m_description, m_descriptionIsSet);
     detail::writeOptional(val, "message_list", m_message_list, m_message_listIsSet);
     detail::write(val, "name", m_name);
     detail::writeOptional(val, "resources", m_resources, m_resourcesIsSet);
-    detail::writeOptional(val, "description", m_description, m_descriptionIsSet);
-    return val;
+    detail::writeOptional(val, "state", m_state, m_stateIsSet);
+    return val.take();
 }
 
 void Notification_policy_def_status::fromJson(web::json::value& val)

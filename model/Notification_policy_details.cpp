@@ -35,17 +35,17 @@ void Notification_policy_details::validate()
 
 web::json::value Notification_policy_details::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
-    detail::writeOptional(val, "mount_target_reference_list", m_mount_target_reference_list, m_mount_target_reference_listIsSet);
+    detail::ObjectWriter val(9);
     detail::writeOptional(val, "all_mount_targets", m_all_mount_targets, m_all_mount_targetsIsSet);
-    detail::writeOptional(val, "file_extension_list_mode", m_file_extension_list_mode, m_file_extension_list_modeIsSet);
-    detail::write(val, "protocol_type_list", m_protocol_type_list);
     detail::writeOptional(val, "file_extension_list", m_file_extension_list, m_file_extension_listIsSet);
-    detail::writeOptional(val, "is_secure", m_is_secure, m_is_secureIsSet);
+    detail::writeOptional(val, "file_extension_list_mode", m_file_extension_list_mode, m_file_extension_list_modeIsSet);
     detail::write(val, "file_operation_list", m_file_operation_list);
+    detail::writeOptional(val, "is_secure", m_is_secure, m_is_secureIsSet);
+    detail::writeOptional(val, "mount_target_reference_list", m_mount_target_reference_list, m_mount_target_reference_listIsSet);
     detail::write(val, "partner_server_reference_list", m_partner_server_reference_list);
+    detail::write(val, "protocol_type_list", m_protocol_type_list);
     detail::writeOptional(val, "user_black_list", m_user_black_list, m_user_black_listIsSet);
-    return val;
+    return val.take();
 }
 
 void Notification_policy_details::fromJson(web::json::value& val)

@@ -24,11 +24,11 @@ void Notification_policy_list_intent_response::validate()
 
 web::json::value Notification_policy_list_intent_response::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
-    detail::writeOptional(val, "entities", m_entities, m_entitiesIsSet);
+    detail::ObjectWriter val(3);
     detail::write(val, "api_version", m_api_version);
+    detail::writeOptional(val, "entities", m_entities, m_entitiesIsSet);
     detail::write(val, "metadata", m_metadata);
-    return val;
+    return val.take();
 }
 
 void Notification_policy_list_intent_response::fromJson(web::json::value& val)

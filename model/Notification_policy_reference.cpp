@@ -24,11 +24,11 @@ void Notification_policy_reference::validate()
 
 web::json::value Notification_policy_reference::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
+    detail::ObjectWriter val(3);
     detail::write(val, "kind", m_kind);
     detail::writeOptional(val, "name", m_name, m_nameIsSet);
     detail::write(val, "uuid", m_uuid);
-    return val;
+    return val.take();
 }
 
 void Notification_policy_reference::fromJson(web::json::value& val)

@@ -40,18 +40,18 @@ void Object_info::validate()
 
 web::json::value Object_info::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
-    detail::writeOptional(val, "size", m_size, m_sizeIsSet);
+    detail::ObjectWriter val(10);
     detail::writeOptional(val, "access_timestamp", m_access_timestamp, m_access_timestampIsSet);
-    detail::writeOptional(val, "object_type", m_object_type, m_object_typeIsSet);
     detail::writeOptional(val, "change_timestamp", m_change_timestamp, m_change_timestampIsSet);
+    detail::writeOptional(val, "creation_timestamp", m_creation_timestamp, m_creation_timestampIsSet);
     detail::writeOptional(val, "inode_number", m_inode_number, m_inode_numberIsSet);
+    detail::writeOptional(val, "modification_timestamp", m_modification_timestamp, m_modification_timestampIsSet);
+    detail::writeOptional(val, "object_type", m_object_type, m_object_typeIsSet);
+    detail::writeOptional(val, "old_path", m_old_path, m_old_pathIsSet);
     detail::writeOptional(val, "operation_type", m_operation_type, m_operation_typeIsSet);
     detail::writeOptional(val, "path", m_path, m_pathIsSet);
-    detail::writeOptional(val, "modification_timestamp", m_modification_timestamp, m_modification_timestampIsSet);
-    detail::writeOptional(val, "creation_timestamp", m_creation_timestamp, m_creation_timestampIsSet);
-    detail::writeOptional(val, "old_path", m_old_path, m_old_pathIsSet);
-    return val;
+    detail::writeOptional(val, "size", m_size, m_sizeIsSet);
+    return val.take();
 }
 
 void Object_info::fromJson(web::json::value& val)

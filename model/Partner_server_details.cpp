@@ -28,12 +28,12 @@ void Partner_server_details::validate()
 
 web::json::value Partner_server_details::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
-    detail::writeOptional(val, "usage_type", m_usage_type, m_usage_typeIsSet);
-    detail::writeOptional(val, "vendor_name", m_vendor_name, m_vendor_nameIsSet);
+    detail::ObjectWriter val(4);
     detail::writeOptional(val, "backup_server_info", m_backup_server_info, m_backup_server_infoIsSet);
     detail::writeOptional(val, "server_info", m_server_info, m_server_infoIsSet);
-    return val;
+    detail::writeOptional(val, "usage_type", m_usage_type, m_usage_typeIsSet);
+    detail::writeOptional(val, "vendor_name", m_vendor_name, m_vendor_nameIsSet);
+    return val.take();
 }
 
 void Partner_server_details::fromJson(web::json::value& val)

@@ -23,11 +23,11 @@ void Partner_server_intent_input::validate()
 
 web::json::value Partner_server_intent_input::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
-    detail::write(val, "spec", m_spec);
+    detail::ObjectWriter val(3);
     detail::write(val, "api_version", m_api_version);
     detail::write(val, "metadata", m_metadata);
-    return val;
+    detail::write(val, "spec", m_spec);
+    return val.take();
 }
 
 void Partner_server_intent_input::fromJson(web::json::value& val)

@@ -27,12 +27,12 @@ void Partner_server_intent_resource::validate()
 
 web::json::value Partner_server_intent_resource::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
-    detail::writeOptional(val, "status", m_status, m_statusIsSet);
-    detail::writeOptional(val, "spec", m_spec, m_specIsSet);
+    detail::ObjectWriter val(4);
     detail::writeOptional(val, "api_version", m_api_version, m_api_versionIsSet);
     detail::write(val, "metadata", m_metadata);
-    return val;
+    detail::writeOptional(val, "spec", m_spec, m_specIsSet);
+    detail::writeOptional(val, "status", m_status, m_statusIsSet);
+    return val.take();
 }
 
 void Partner_server_intent_resource::fromJson(web::json::value& val)

@@ -26,12 +26,12 @@ void Partner_server_resources::validate()
 
 web::json::value Partner_server_resources::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
-    detail::write(val, "usage_type", m_usage_type);
-    detail::write(val, "vendor_name", m_vendor_name);
+    detail::ObjectWriter val(4);
     detail::writeOptional(val, "backup_server_info", m_backup_server_info, m_backup_server_infoIsSet);
     detail::writeOptional(val, "server_info", m_server_info, m_server_infoIsSet);
-    return val;
+    detail::write(val, "usage_type", m_usage_type);
+    detail::write(val, "vendor_name", m_vendor_name);
+    return val.take();
 }
 
 void Partner_server_resources::fromJson(web::json::value& val)

@@ -24,11 +24,11 @@ void Permission::validate()
 
 web::json::value Permission::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
+    detail::ObjectWriter val(3);
+    detail::writeOptional(val, "description", m_description, m_descriptionIsSet);
     detail::write(val, "name", m_name);
     detail::write(val, "resources", m_resources);
-    detail::writeOptional(val, "description", m_description, m_descriptionIsSet);
-    return val;
+    return val.take();
 }
 
 void Permission::fromJson(web::json::value& val)

@@ -24,11 +24,11 @@ void Permission_resources::validate()
 
 web::json::value Permission_resources::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
+    detail::ObjectWriter val(3);
     detail::writeOptional(val, "fields", m_fields, m_fieldsIsSet);
-    detail::write(val, "operation", m_operation);
     detail::write(val, "kind", m_kind);
-    return val;
+    detail::write(val, "operation", m_operation);
+    return val.take();
 }
 
 void Permission_resources::fromJson(web::json::value& val)

@@ -24,10 +24,10 @@ void Policies_inner::validate()
 
 web::json::value Policies_inner::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
+    detail::ObjectWriter val(2);
     detail::writeOptional(val, "policy", m_policy, m_policyIsSet);
     detail::writeOptional(val, "type", m_type, m_typeIsSet);
-    return val;
+    return val.take();
 }
 
 void Policies_inner::fromJson(web::json::value& val)

@@ -24,10 +24,10 @@ void Port_range::validate()
 
 web::json::value Port_range::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
+    detail::ObjectWriter val(2);
     detail::writeOptional(val, "end_port", m_end_port, m_end_portIsSet);
     detail::writeOptional(val, "start_port", m_start_port, m_start_portIsSet);
-    return val;
+    return val.take();
 }
 
 void Port_range::fromJson(web::json::value& val)

@@ -30,13 +30,13 @@ void Postal_address::validate()
 
 web::json::value Postal_address::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
+    detail::ObjectWriter val(5);
+    detail::writeOptional(val, "city", m_city, m_cityIsSet);
     detail::writeOptional(val, "country", m_country, m_countryIsSet);
     detail::writeOptional(val, "state", m_state, m_stateIsSet);
     detail::writeOptional(val, "street", m_street, m_streetIsSet);
     detail::writeOptional(val, "zip_code", m_zip_code, m_zip_codeIsSet);
-    detail::writeOptional(val, "city", m_city, m_cityIsSet);
-    return val;
+    return val.take();
 }
 
 void Postal_address::fromJson(web::json::value& val)

@@ -22,9 +22,9 @@ void Providers::validate()
 
 web::json::value Providers::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
+    detail::ObjectWriter val(1);
     detail::writeOptional(val, "user_defined", m_user_defined, m_user_definedIsSet);
-    return val;
+    return val.take();
 }
 
 void Providers::fromJson(web::json::value& val)

@@ -22,10 +22,10 @@ void Public_key::validate()
 
 web::json::value Public_key::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
-    detail::write(val, "name", m_name);
+    detail::ObjectWriter val(2);
     detail::write(val, "key", m_key);
-    return val;
+    detail::write(val, "name", m_name);
+    return val.take();
 }
 
 void Public_key::fromJson(web::json::value& val)

@@ -24,11 +24,11 @@ void Reference::validate()
 
 web::json::value Reference::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
+    detail::ObjectWriter val(3);
     detail::write(val, "kind", m_kind);
-    detail::write(val, "uuid", m_uuid);
     detail::writeOptional(val, "name", m_name, m_nameIsSet);
-    return val;
+    detail::write(val, "uuid", m_uuid);
+    return val.take();
 }
 
 void Reference::fromJson(web::json::value& val)

@@ -37,17 +37,17 @@ void Resource_domain_metadata::validate()
 
 web::json::value Resource_domain_metadata::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
-    detail::writeOptional(val, "last_update_time", m_last_update_time, m_last_update_timeIsSet);
-    detail::write(val, "kind", m_kind);
-    detail::writeOptional(val, "uuid", m_uuid, m_uuidIsSet);
-    detail::writeOptional(val, "spec_version", m_spec_version, m_spec_versionIsSet);
-    detail::writeOptional(val, "creation_time", m_creation_time, m_creation_timeIsSet);
-    detail::writeOptional(val, "spec_hash", m_spec_hash, m_spec_hashIsSet);
-    detail::writeOptional(val, "owner_reference", m_owner_reference, m_owner_referenceIsSet);
+    detail::ObjectWriter val(9);
     detail::writeOptional(val, "categories", m_categories, m_categoriesIsSet);
+    detail::writeOptional(val, "creation_time", m_creation_time, m_creation_timeIsSet);
+    detail::write(val, "kind", m_kind);
+    detail::writeOptional(val, "last_update_time", m_last_update_time, m_last_update_timeIsSet);
     detail::writeOptional(val, "name", m_name, m_nameIsSet);
-    return val;
+    detail::writeOptional(val, "owner_reference", m_owner_reference, m_owner_referenceIsSet);
+    detail::writeOptional(val, "spec_hash", m_spec_hash, m_spec_hashIsSet);
+    detail::writeOptional(val, "spec_version", m_spec_version, m_spec_versionIsSet);
+    detail::writeOptional(val, "uuid", m_uuid, m_uuidIsSet);
+    return val.take();
 }
 
 void Resource_domain_metadata::fromJson(web::json::value& val)

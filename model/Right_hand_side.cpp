@@ -26,11 +26,11 @@ void Right_hand_side::validate()
 
 web::json::value Right_hand_side::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
-    detail::writeOptional(val, "collection", m_collection, m_collectionIsSet);
+    detail::ObjectWriter val(3);
     detail::writeOptional(val, "categories", m_categories, m_categoriesIsSet);
+    detail::writeOptional(val, "collection", m_collection, m_collectionIsSet);
     detail::writeOptional(val, "uuid_list", m_uuid_list, m_uuid_listIsSet);
-    return val;
+    return val.take();
 }
 
 void Right_hand_side::fromJson(web::json::value& val)

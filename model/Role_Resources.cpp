@@ -22,9 +22,9 @@ void Role_Resources::validate()
 
 web::json::value Role_Resources::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
+    detail::ObjectWriter val(1);
     detail::writeOptional(val, "permission_reference_list", m_permission_reference_list, m_permission_reference_listIsSet);
-    return val;
+    return val.take();
 }
 
 void Role_Resources::fromJson(web::json::value& val)

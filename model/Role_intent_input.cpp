@@ -23,11 +23,11 @@ void Role_intent_input::validate()
 
 web::json::value Role_intent_input::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
-    detail::write(val, "spec", m_spec);
+    detail::ObjectWriter val(3);
     detail::write(val, "api_version", m_api_version);
     detail::write(val, "metadata", m_metadata);
-    return val;
+    detail::write(val, "spec", m_spec);
+    return val.take();
 }
 
 void Role_intent_input::fromJson(web::json::value& val)

@@ -32,15 +32,15 @@ void Schedule::validate()
 
 web::json::value Schedule::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
-    detail::write(val, "interval_multiple", m_interval_multiple);
+    detail::ObjectWriter val(7);
+    detail::writeOptional(val, "day_of_week", m_day_of_week, m_day_of_weekIsSet);
     detail::writeOptional(val, "duration_secs", m_duration_secs, m_duration_secsIsSet);
     detail::writeOptional(val, "end_time", m_end_time, m_end_timeIsSet);
-    detail::writeOptional(val, "start_time", m_start_time, m_start_timeIsSet);
+    detail::write(val, "interval_multiple", m_interval_multiple);
     detail::write(val, "interval_type", m_interval_type);
     detail::writeOptional(val, "is_suspended", m_is_suspended, m_is_suspendedIsSet);
-    detail::writeOptional(val, "day_of_week", m_day_of_week, m_day_of_weekIsSet);
-    return val;
+    detail::writeOptional(val, "start_time", m_start_time, m_start_timeIsSet);
+    return val.take();
 }
 
 void Schedule::fromJson(web::json::value& val)

@@ -23,11 +23,11 @@ void Scope_filter_expression::validate()
 
 web::json::value Scope_filter_expression::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
-    detail::write(val, "operator", m_operator);
+    detail::ObjectWriter val(3);
     detail::write(val, "left_hand_side", m_left_hand_side);
+    detail::write(val, "operator", m_operator);
     detail::write(val, "right_hand_side", m_right_hand_side);
-    return val;
+    return val.take();
 }
 
 void Scope_filter_expression::fromJson(web::json::value& val)

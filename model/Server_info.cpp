@@ -26,12 +26,12 @@ void Server_info::validate()
 
 web::json::value Server_info::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
-    detail::writeOptional(val, "partner_custom_properties", m_partner_custom_properties, m_partner_custom_propertiesIsSet);
-    detail::writeOptional(val, "health_status", m_health_status, m_health_statusIsSet);
-    detail::write(val, "server_type", m_server_type);
+    detail::ObjectWriter val(4);
     detail::write(val, "address", m_address);
-    return val;
+    detail::writeOptional(val, "health_status", m_health_status, m_health_statusIsSet);
+    detail::writeOptional(val, "partner_custom_properties", m_partner_custom_properties, m_partner_custom_propertiesIsSet);
+    detail::write(val, "server_type", m_server_type);
+    return val.take();
 }
 
 void Server_info::fromJson(web::json::value& val)

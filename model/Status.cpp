@@ -34,15 +34,15 @@ void Status::validate()
 
 web::json::value Status::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
-    detail::writeOptional(val, "status", m_status, m_statusIsSet);
-    detail::writeOptional(val, "kind", m_kind, m_kindIsSet);
+    detail::ObjectWriter val(7);
+    detail::writeOptional(val, "api_version", m_api_version, m_api_versionIsSet);
     detail::writeOptional(val, "code", m_code, m_codeIsSet);
     detail::writeOptional(val, "details", m_details, m_detailsIsSet);
+    detail::writeOptional(val, "kind", m_kind, m_kindIsSet);
     detail::writeOptional(val, "message", m_message, m_messageIsSet);
     detail::writeOptional(val, "reason", m_reason, m_reasonIsSet);
-    detail::writeOptional(val, "api_version", m_api_version, m_api_versionIsSet);
-    return val;
+    detail::writeOptional(val, "status", m_status, m_statusIsSet);
+    return val.take();
 }
 
 void Status::fromJson(web::json::value& val)

@@ -22,10 +22,10 @@ void The_fields_that_can_be_allowed_or_disallowed_during_an_operation::validate(
 
 web::json::value The_fields_that_can_be_allowed_or_disallowed_during_an_operation::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
+    detail::ObjectWriter val(2);
     detail::write(val, "field_mode", m_field_mode);
     detail::write(val, "field_name_list", m_field_name_list);
-    return val;
+    return val.take();
 }
 
 void The_fields_that_can_be_allowed_or_disallowed_during_an_operation::fromJson(web::json::value& val)

@@ -26,11 +26,11 @@ void User::validate()
 
 web::json::value User::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
-    detail::writeOptional(val, "username", m_username, m_usernameIsSet);
-    detail::writeOptional(val, "uid", m_uid, m_uidIsSet);
+    detail::ObjectWriter val(3);
     detail::writeOptional(val, "sid", m_sid, m_sidIsSet);
-    return val;
+    detail::writeOptional(val, "uid", m_uid, m_uidIsSet);
+    detail::writeOptional(val, "username", m_username, m_usernameIsSet);
+    return val.take();
 }
 
 void User::fromJson(web::json::value& val)

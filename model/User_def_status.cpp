@@ -26,12 +26,12 @@ void User_def_status::validate()
 
 web::json::value User_def_status::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
-    detail::writeOptional(val, "state", m_state, m_stateIsSet);
+    detail::ObjectWriter val(4);
     detail::writeOptional(val, "message_list", m_message_list, m_message_listIsSet);
     detail::write(val, "name", m_name);
     detail::write(val, "resources", m_resources);
-    return val;
+    detail::writeOptional(val, "state", m_state, m_stateIsSet);
+    return val.take();
 }
 
 void User_def_status::fromJson(web::json::value& val)

@@ -24,10 +24,10 @@ void User_info::validate()
 
 web::json::value User_info::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
+    detail::ObjectWriter val(2);
     detail::writeOptional(val, "access_control_policy_list", m_access_control_policy_list, m_access_control_policy_listIsSet);
     detail::writeOptional(val, "user_legacy_name", m_user_legacy_name, m_user_legacy_nameIsSet);
-    return val;
+    return val.take();
 }
 
 void User_info::fromJson(web::json::value& val)

@@ -25,11 +25,11 @@ void User_intent_resource::validate()
 
 web::json::value User_intent_resource::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
-    detail::writeOptional(val, "status", m_status, m_statusIsSet);
+    detail::ObjectWriter val(3);
     detail::writeOptional(val, "api_version", m_api_version, m_api_versionIsSet);
     detail::write(val, "metadata", m_metadata);
-    return val;
+    detail::writeOptional(val, "status", m_status, m_statusIsSet);
+    return val.take();
 }
 
 void User_intent_resource::fromJson(web::json::value& val)

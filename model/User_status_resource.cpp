@@ -26,11 +26,11 @@ void User_status_resource::validate()
 
 web::json::value User_status_resource::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
+    detail::ObjectWriter val(3);
     detail::writeOptional(val, "access_control_policy_reference_list", m_access_control_policy_reference_list, m_access_control_policy_reference_listIsSet);
     detail::writeOptional(val, "display_name", m_display_name, m_display_nameIsSet);
     detail::writeOptional(val, "user_type", m_user_type, m_user_typeIsSet);
-    return val;
+    return val.take();
 }
 
 void User_status_resource::fromJson(web::json::value& val)

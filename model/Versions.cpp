@@ -22,10 +22,10 @@ void Versions::validate()
 
 web::json::value Versions::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
+    detail::ObjectWriter val(2);
     detail::write(val, "major_version", m_major_version);
     detail::write(val, "minor_version", m_minor_version);
-    return val;
+    return val.take();
 }
 
 void Versions::fromJson(web::json::value& val)

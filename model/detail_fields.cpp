@@ -2,6 +2,37 @@
 
 #include "HttpContent.h"
 
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+namespace io {
+namespace swagger {
+namespace client {
+namespace model {
+namespace detail {
+struct JsonAccessTag;
+}  // namespace detail
+}  // namespace model
+}  // namespace client
+}  // namespace swagger
+}  // namespace io
+
+namespace web {
+namespace json {
+namespace details {
+// The JSON library lets its parser, every instance of JSON_Parser, reach the
+// members of an object, so that it stores parsed members as they come. This
+// instance stores the members an ObjectWriter collected in the same way.
+template <>
+class JSON_Parser<io::swagger::client::model::detail::JsonAccessTag> {
+ public:
+  static io::swagger::client::model::detail::Members& members(object& o) { return o.m_elements; }
+};
+}  // namespace details
+}  // namespace json
+}  // namespace web
+
 namespace io {
 namespace swagger {
 namespace client {
@@ -17,7 +48,14 @@ web::json::value toValue(const std::vector<std::string>& v) {
   return ModelBase::toJson<std::string>(v);
 }
 
-void fromValue(web::json::value& v, std::string& out) { out = ModelBase::stringFromJson(v); }
+void fromValue(web::json::value& v, std::string& out) {
+  // As ModelBase::stringFromJson: the text of a string, "" for any other kind.
+  if (v.is_string()) {
+    out = v.as_string();
+  } else {
+    out.clear();
+  }
+}
 void fromValue(web::json::value& v, int32_t& out) { out = ModelBase::int32_tFromJson(v); }
 void fromValue(web::json::value& v, int64_t& out) { out = ModelBase::int64_tFromJson(v); }
 void fromValue(web::json::value& v, bool& out) { out = ModelBase::boolFromJson(v); }
@@ -32,6 +70,41 @@ web::json::value toArray(const std::vector<std::string>& list) {
   items.reserve(list.size());
   for (const auto& e : list) items.push_back(ModelBase::toJson(e));
   return web::json::value::array(std::move(items));
+}
+
+namespace {
+using Access = web::json::details::JSON_Parser<JsonAccessTag>;
+}  // namespace
+
+web::json::value ObjectWriter::take() {
+  // The generated toJson adds the members in ascending key order, each key once.
+  assert(std::adjacent_find(members_.begin(), members_.end(), [](const auto& a, const auto& b) {
+           return !(a.first < b.first);
+         }) == members_.end());
+  web::json::value object = web::json::value::object(false);
+  Access::members(object.as_object()) = std::move(members_);
+  return object;
+}
+
+web::json::value* findMember(web::json::value& obj, std::string_view key) {
+  if (!obj.is_object()) return nullptr;
+  // The first member of that name: the one the library's binary search finds
+  // in an object kept sorted (equal keys stand together, in member order) and
+  // its linear search in an object kept in insertion order. Comparing sizes
+  // first leaves the text of most keys, on the heap when long, untouched,
+  // which makes this faster than a binary search on the objects of models.
+  for (auto& member : obj.as_object()) {
+    if (member.first.size() == key.size() &&
+        std::memcmp(member.first.data(), key.data(), key.size()) == 0) {
+      return &member.second;
+    }
+  }
+  return nullptr;
+}
+
+web::json::value& requiredMember(web::json::value& obj, std::string_view key) {
+  if (web::json::value* member = findMember(obj, key)) return *member;
+  return obj[std::string(key)];
 }
 
 std::string partPrefix(const std::string& prefix) {

@@ -20,6 +20,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace io {
@@ -41,9 +43,11 @@ web::json::value toValue(bool v);
 web::json::value toValue(const utility::datetime& v);
 // A string list as a map value: null when empty.
 web::json::value toValue(const std::vector<std::string>& v);
+// A nested model: its own object, or null for an empty pointer.
 template <class T>
 web::json::value toValue(const std::shared_ptr<T>& v) {
-  return ModelBase::toJson(std::shared_ptr<ModelBase>(v));
+  if (!v) return web::json::value::null();
+  return v->toJson();
 }
 
 void fromValue(web::json::value& v, std::string& out);
@@ -75,16 +79,23 @@ web::json::value toArray(const std::vector<E>& list) {
 // A list field, unlike a string list inside a map, is always an array.
 web::json::value toArray(const std::vector<std::string>& list);
 
+using Members = std::vector<std::pair<std::string, web::json::value>>;
+
+// A map's entries come in ascending key order, the object's own, so it is
+// made once from all of them.
 template <class V>
 web::json::value toObject(const StringMap<V>& map) {
-  web::json::value obj = web::json::value::object(false);
-  for (const auto& entry : map) obj[entry.first] = toValue(entry.second);
-  return obj;
+  Members members;
+  members.reserve(map.size());
+  for (const auto& entry : map) members.emplace_back(entry.first, toValue(entry.second));
+  return web::json::value::object(std::move(members), false);
 }
 
 template <class E>
 void fromArray(web::json::value& v, std::vector<E>& out) {
-  for (auto& item : v.as_array()) {
+  auto& items = v.as_array();
+  out.reserve(out.size() + items.size());
+  for (auto& item : items) {
     // An element that fails to read is not added.
     E element{};
     fromValue(item, element);
@@ -97,88 +108,124 @@ void fromObject(web::json::value& v, StringMap<V>& out) {
   for (auto& member : v.as_object()) {
     V value{};
     fromValue(member.second, value);
-    out.emplace(member.first, std::move(value));  // of two equal keys the first stays
+    // Of two equal keys the first stays; members mostly come sorted, so the
+    // end is where the next one goes.
+    out.emplace_hint(out.end(), member.first, std::move(value));
   }
 }
 
 // ---- JSON: writing ----------------------------------------------------------
 
-template <class V>
-void write(web::json::value& obj, const std::string& key, const V& v) {
-  obj[key] = toValue(v);
+// A model's JSON object, made once from all its members. The generated toJson
+// adds them in ascending key order, the order in which the object keeps them,
+// so they are handed over as they are, without a sort.
+class ObjectWriter {
+ public:
+  explicit ObjectWriter(size_t fields) { members_.reserve(fields); }
+  void add(std::string_view key, web::json::value v) {
+    members_.emplace_back(std::string(key), std::move(v));
+  }
+  web::json::value take();
+
+ private:
+  Members members_;
+};
+
+// A derived class adds its members to the object its base wrote.
+inline void put(web::json::value& obj, std::string_view key, web::json::value v) {
+  obj[std::string(key)] = std::move(v);
 }
-template <class E>
-void write(web::json::value& obj, const std::string& key, const std::vector<E>& v) {
-  obj[key] = toArray(v);
+inline void put(ObjectWriter& obj, std::string_view key, web::json::value v) {
+  obj.add(key, std::move(v));
 }
-template <class V>
-void write(web::json::value& obj, const std::string& key, const StringMap<V>& v) {
-  obj[key] = toObject(v);
+
+template <class Obj, class V>
+void write(Obj& obj, std::string_view key, const V& v) {
+  put(obj, key, toValue(v));
+}
+template <class Obj, class E>
+void write(Obj& obj, std::string_view key, const std::vector<E>& v) {
+  put(obj, key, toArray(v));
+}
+template <class Obj, class V>
+void write(Obj& obj, std::string_view key, const StringMap<V>& v) {
+  put(obj, key, toObject(v));
 }
 
 // Optional scalars and models are written when their flag is set; optional
 // lists and maps when they hold something, whatever their flag.
-template <class V>
-void writeOptional(web::json::value& obj, const std::string& key, const V& v, bool isSet) {
+template <class Obj, class V>
+void writeOptional(Obj& obj, std::string_view key, const V& v, bool isSet) {
   if (isSet) write(obj, key, v);
 }
-template <class E>
-void writeOptional(web::json::value& obj, const std::string& key, const std::vector<E>& v, bool) {
+template <class Obj, class E>
+void writeOptional(Obj& obj, std::string_view key, const std::vector<E>& v, bool) {
   if (!v.empty()) write(obj, key, v);
 }
-template <class V>
-void writeOptional(web::json::value& obj, const std::string& key, const StringMap<V>& v, bool) {
+template <class Obj, class V>
+void writeOptional(Obj& obj, std::string_view key, const StringMap<V>& v, bool) {
   if (!v.empty()) write(obj, key, v);
 }
 
 // ---- JSON: reading ----------------------------------------------------------
 
-// Required fields use the non-const member lookup, which adds a missing key to
-// the caller's value as null (and raises for a value that is not an object).
+// The member named `key` that the JSON library's own lookup finds, or nullptr
+// when `obj` is not an object or has none of that name. One search, and no
+// key string is made.
+web::json::value* findMember(web::json::value& obj, std::string_view key);
+// Required fields use the non-const member lookup when the member is missing,
+// which adds it to the caller's value as null (and raises for a value that is
+// not an object).
+web::json::value& requiredMember(web::json::value& obj, std::string_view key);
+
 template <class V>
-void read(web::json::value& obj, const std::string& key, V& out) {
-  fromValue(obj[key], out);
+void read(web::json::value& obj, std::string_view key, V& out) {
+  fromValue(requiredMember(obj, key), out);
 }
 template <class T>
-void read(web::json::value& obj, const std::string& key, std::shared_ptr<T>& out) {
+void read(web::json::value& obj, std::string_view key, std::shared_ptr<T>& out) {
   auto child = std::make_shared<T>();
-  child->fromJson(obj[key]);
+  child->fromJson(requiredMember(obj, key));
   out = std::move(child);
 }
 template <class E>
-void read(web::json::value& obj, const std::string& key, std::vector<E>& out) {
+void read(web::json::value& obj, std::string_view key, std::vector<E>& out) {
   out.clear();
-  fromArray(obj[key], out);
+  fromArray(requiredMember(obj, key), out);
 }
 template <class V>
-void read(web::json::value& obj, const std::string& key, StringMap<V>& out) {
+void read(web::json::value& obj, std::string_view key, StringMap<V>& out) {
   out.clear();
-  fromObject(obj[key], out);
+  fromObject(requiredMember(obj, key), out);
 }
 
 template <class V>
-void readOptional(web::json::value& obj, const std::string& key, V& out, bool& isSet) {
-  if (!obj.has_field(key)) return;
-  read(obj, key, out);
+void readOptional(web::json::value& obj, std::string_view key, V& out, bool& isSet) {
+  web::json::value* member = findMember(obj, key);
+  if (!member) return;
+  fromValue(*member, out);
   isSet = true;
 }
 // A null member, like an absent one, leaves an optional model as it was.
 template <class T>
-void readOptional(web::json::value& obj, const std::string& key, std::shared_ptr<T>& out,
+void readOptional(web::json::value& obj, std::string_view key, std::shared_ptr<T>& out,
                   bool& isSet) {
-  if (!obj.has_field(key) || obj.at(key).is_null()) return;
-  read(obj, key, out);
+  web::json::value* member = findMember(obj, key);
+  if (!member || member->is_null()) return;
+  auto child = std::make_shared<T>();
+  child->fromJson(*member);
+  out = std::move(child);
   isSet = true;
 }
 template <class E>
-void readOptional(web::json::value& obj, const std::string& key, std::vector<E>& out, bool&) {
+void readOptional(web::json::value& obj, std::string_view key, std::vector<E>& out, bool&) {
   out.clear();
-  if (obj.has_field(key)) fromArray(obj[key], out);
+  if (web::json::value* member = findMember(obj, key)) fromArray(*member, out);
 }
 template <class V>
-void readOptional(web::json::value& obj, const std::string& key, StringMap<V>& out, bool&) {
+void readOptional(web::json::value& obj, std::string_view key, StringMap<V>& out, bool&) {
   out.clear();
-  if (obj.has_field(key)) fromObject(obj[key], out);
+  if (web::json::value* member = findMember(obj, key)) fromObject(*member, out);
 }
 
 // ---- form data --------------------------------------------------------------

@@ -59,6 +59,23 @@ TEST(ToJson, GivesTheJsonOfEachValueKind) {
   }
 }
 
+// The string conversion decides itself whether the text needs escapes; every
+// byte, in every place of a word-sized step and of the tail, is written as the
+// JSON library writes it.
+TEST(ToJson, WritesEveryStringAsTheJsonLibraryDoes) {
+  for (int byte = 0; byte < 256; ++byte) {
+    for (size_t length = 1; length <= 19; ++length) {
+      for (size_t at = 0; at < length; ++at) {
+        std::string text(length, 'a');
+        text[at] = static_cast<char>(byte);
+        ASSERT_EQ(ModelBase::toJson(text).serialize(), value::string(text).serialize())
+            << "byte " << byte << " at " << at << " of " << length;
+      }
+    }
+  }
+  EXPECT_EQ(ModelBase::toJson(std::string()).serialize(), "\"\"");
+}
+
 TEST(FromJson, StringOfAnyOtherKindIsEmpty) {
   for (const char* text : {"null", "1", "true", "[\"a\"]", "{\"a\":\"b\"}"}) {
     value v = value::parse(text);

@@ -396,11 +396,19 @@ def render_conversions(cls):
     out = [f"void {name}::validate()", "{", "}", ""]
     out += [f"web::json::value {name}::toJson() const", "{"]
     if base:
+        # The base's object, with this class's members added to it.
         out.append(f"    web::json::value val = {base}::toJson();")
+        out += [call("write", f, "val") for f in fields]
+        out.append("    return val;")
+    elif fields:
+        # The members are collected in ascending key order, the order of the
+        # object, which is made once from them.
+        out.append(f"    detail::ObjectWriter val({len(fields)});")
+        out += [call("write", f, "val") for f in sorted(fields, key=lambda f: f.key.encode())]
+        out.append("    return val.take();")
     else:
-        out.append("    web::json::value val = web::json::value::object(false);")
-    out += [call("write", f, "val") for f in fields]
-    out += ["    return val;", "}", ""]
+        out += ["    web::json::value val = web::json::value::object(false);", "    return val;"]
+    out += ["}", ""]
 
     arg = " val" if fields or base else ""
     out += [f"void {name}::fromJson(web::json::value&{arg})", "{"]

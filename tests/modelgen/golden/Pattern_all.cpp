@@ -59,33 +59,33 @@ void Pattern_all::validate()
 
 web::json::value Pattern_all::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
-    detail::write(val, "name", m_name);
-    detail::writeOptional(val, "note", m_note, m_noteIsSet);
-    detail::write(val, "count", m_count);
-    detail::writeOptional(val, "limit", m_limit, m_limitIsSet);
-    detail::write(val, "size", m_size);
-    detail::writeOptional(val, "total", m_total, m_totalIsSet);
-    detail::write(val, "is_on", m_is_on);
-    detail::writeOptional(val, "is_off", m_is_off, m_is_offIsSet);
-    detail::write(val, "created", m_created);
-    detail::writeOptional(val, "updated", m_updated, m_updatedIsSet);
-    detail::write(val, "child", m_child);
-    detail::writeOptional(val, "extra", m_extra, m_extraIsSet);
-    detail::writeOptional(val, "empty", m_empty, m_emptyIsSet);
-    detail::write(val, "tags", m_tags);
-    detail::writeOptional(val, "labels", m_labels, m_labelsIsSet);
-    detail::write(val, "children", m_children);
-    detail::writeOptional(val, "others", m_others, m_othersIsSet);
-    detail::write(val, "attrs", m_attrs);
-    detail::writeOptional(val, "props", m_props, m_propsIsSet);
-    detail::write(val, "groups", m_groups);
-    detail::writeOptional(val, "sets", m_sets, m_setsIsSet);
-    detail::write(val, "named", m_named);
+    detail::ObjectWriter val(25);
     detail::writeOptional(val, "aliases", m_aliases, m_aliasesIsSet);
-    detail::writeOptional(val, "operator", m_operator, m_operatorIsSet);
+    detail::write(val, "attrs", m_attrs);
+    detail::write(val, "child", m_child);
+    detail::write(val, "children", m_children);
+    detail::write(val, "count", m_count);
+    detail::write(val, "created", m_created);
+    detail::writeOptional(val, "empty", m_empty, m_emptyIsSet);
+    detail::writeOptional(val, "extra", m_extra, m_extraIsSet);
     detail::writeOptional(val, "free", m_free, m_freeIsSet);
-    return val;
+    detail::write(val, "groups", m_groups);
+    detail::writeOptional(val, "is_off", m_is_off, m_is_offIsSet);
+    detail::write(val, "is_on", m_is_on);
+    detail::writeOptional(val, "labels", m_labels, m_labelsIsSet);
+    detail::writeOptional(val, "limit", m_limit, m_limitIsSet);
+    detail::write(val, "name", m_name);
+    detail::write(val, "named", m_named);
+    detail::writeOptional(val, "note", m_note, m_noteIsSet);
+    detail::writeOptional(val, "operator", m_operator, m_operatorIsSet);
+    detail::writeOptional(val, "others", m_others, m_othersIsSet);
+    detail::writeOptional(val, "props", m_props, m_propsIsSet);
+    detail::writeOptional(val, "sets", m_sets, m_setsIsSet);
+    detail::write(val, "size", m_size);
+    detail::write(val, "tags", m_tags);
+    detail::writeOptional(val, "total", m_total, m_totalIsSet);
+    detail::writeOptional(val, "updated", m_updated, m_updatedIsSet);
+    return val.take();
 }
 
 void Pattern_all::fromJson(web::json::value& val)

@@ -23,10 +23,10 @@ void Pattern_child::validate()
 
 web::json::value Pattern_child::toJson() const
 {
-    web::json::value val = web::json::value::object(false);
+    detail::ObjectWriter val(2);
     detail::write(val, "kind", m_kind);
     detail::writeOptional(val, "label", m_label, m_labelIsSet);
-    return val;
+    return val.take();
 }
 
 void Pattern_child::fromJson(web::json::value& val)
