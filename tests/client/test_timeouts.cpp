@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,8 @@ struct StallCase {
   const char* name;
   Reply reply;
 };
+
+void PrintTo(const StallCase& c, std::ostream* os) { *os << c.name; }
 
 class StalledReplyTest : public ClientTest, public ::testing::WithParamInterface<StallCase> {
  protected:
