@@ -1,6 +1,7 @@
 // JSON round trip of every model class. The first byte picks the class, the
 // rest is the JSON text. A text that does not parse or does not fit the class
-// is a normal outcome (web::json::json_exception). What the class then writes
+// is a normal outcome (web::json::json_exception); any other exception of
+// fromJson is a failure. What the class then writes
 // (J1) must read back into a fresh instance that writes the same text (J2).
 
 #include <cpprest/json.h>
@@ -8,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 #include "FuzzModels.h"
@@ -19,9 +21,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const pemblor::fuzz::ModelEntry& entry = pemblor::fuzz::model_for(data[0]);
   const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
 
+  web::json::value value;
+  try {
+    value = web::json::value::parse(input);
+  } catch (const web::json::json_exception&) {
+    return 0;
+  } catch (const std::range_error&) {
+    // The JSON library's reader raises this for a high surrogate escape not
+    // followed by a low one; the library's own readers of outside text turn
+    // it into json_exception, this program parses by itself.
+    return 0;
+  }
+
   auto first = entry.make();
   try {
-    web::json::value value = web::json::value::parse(input);
     first->fromJson(value);
   } catch (const web::json::json_exception&) {
     return 0;
