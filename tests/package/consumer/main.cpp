@@ -6,7 +6,8 @@
 
 int main() {
   io::swagger::client::model::Mount_target_snapshot_intent_input input;
-  input.setApiVersion("3.0");
+  // The JSON library's U() macro is there for the host's own code.
+  input.setApiVersion(U("3.0"));
   if (input.toJson().serialize() != R"({"api_version":"3.0","metadata":null,"spec":null})")
     return 1;
   try {
