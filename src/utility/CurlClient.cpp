@@ -12,6 +12,7 @@
 #include "CurlClientInternal.h"
 #include "LogTime.h"
 #include "UrlEncode.h"
+#include "model/detail_read.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ namespace pemblor {
 namespace detail {
 
 web::json::value parse_reply(const std::string& text) {
-  return web::json::value::parse(string_to_string_t(text));
+  return io::swagger::client::model::detail::parseJson(string_to_string_t(text));
 }
 
 std::string json_text(const web::json::value& value) {

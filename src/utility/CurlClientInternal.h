@@ -31,7 +31,8 @@ namespace detail {
 constexpr const char* kStateComplete = "COMPLETE";
 constexpr const char* kStateError = "ERROR";
 
-// Parses a reply text; the JSON library's exception passes through.
+// Parses a reply text; every error of the JSON reader passes through as
+// web::json::json_exception.
 web::json::value parse_reply(const std::string& text);
 
 // A JSON value written back as text (members in ascending key order).
