@@ -164,7 +164,20 @@ class PEMBLOR_API CurlClient {
     GlobalInit& operator=(const GlobalInit&) = delete;
   };
 
+  // The open log file; closed when the client ends, also when its
+  // constructor fails half-way.
+  struct LogFile {
+    LogFile() = default;
+    ~LogFile();
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
+    int fd = -1;
+  };
+
   void open_log(const std::string& log_dir);
+  // Whether a line of `level` is written: the log is on, open, and `level`
+  // reaches the threshold.
+  bool log_enabled(std::int32_t level) const;
   void configure_handle(const std::string& user, const std::string& password);
   std::string perform(const std::string& url, const std::string& method, const std::string* body);
   CURLcode attempt(const std::string& url, const std::string& method, const std::string* body,
@@ -198,7 +211,7 @@ class PEMBLOR_API CurlClient {
   boost::optional<std::string> wait_for_read_failure(std::chrono::milliseconds pause, int max_reads,
                                                      const std::function<void()>& reread);
 
-  std::unique_ptr<std::ofstream> log_stream;
+  LogFile log_file;
   std::unique_ptr<GlobalInit> global_init;
   std::unique_ptr<CURL, EasyHandleDeleter> curl_handle;
   std::string base_url;

@@ -13,9 +13,19 @@
 #include "PemblorException.h"
 
 // Log from inside a CurlClient member; the call site's file and line go with
-// the message.
-#define PEMBLOR_LOG_INFO(message) Log(2, "INFO", __FILE__, __LINE__, (message))
-#define PEMBLOR_LOG_ERROR(message) Log(4, "ERROR", __FILE__, __LINE__, (message))
+// the message. The message is built only when its level is written, and
+// nothing thrown while building or writing it reaches the operation.
+#define PEMBLOR_LOG_AT(client, level, level_word, message)                  \
+  do {                                                                      \
+    if ((client).log_enabled(level)) {                                      \
+      try {                                                                 \
+        (client).Log((level), (level_word), __FILE__, __LINE__, (message)); \
+      } catch (...) {                                                       \
+      }                                                                     \
+    }                                                                       \
+  } while (false)
+#define PEMBLOR_LOG_INFO(message) PEMBLOR_LOG_AT(*this, 2, "INFO", message)
+#define PEMBLOR_LOG_ERROR(message) PEMBLOR_LOG_AT(*this, 4, "ERROR", message)
 
 // libcurl write callback: appends the received block to `target`.
 std::size_t write_function(void* data, std::size_t size, std::size_t count, std::string* target);
