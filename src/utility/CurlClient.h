@@ -231,4 +231,15 @@ PEMBLOR_API std::shared_ptr<io::swagger::client::model::Partner_server> create_p
     boost::optional<const std::vector<std::pair<std::string, std::string>>&> ipv6_acl,
     boost::optional<const std::vector<std::pair<std::string, std::string>>&> fqdn_acl);
 
+// The client's libcurl write callback: appends `size` * `count` bytes from
+// `data` to `target` and returns that number (0 when the text cannot grow,
+// which ends the transfer).
+PEMBLOR_API std::size_t write_function(void* data, std::size_t size, std::size_t count,
+                                       std::string* target);
+
+// Between std::string and the JSON library's string type, which is the same
+// 8-bit string on this platform: each returns a copy.
+PEMBLOR_API utility::string_t string_to_string_t(std::string text);
+PEMBLOR_API std::string string_t_to_string(utility::string_t text);
+
 #endif  // PEMBLOR_CURLCLIENT_H_

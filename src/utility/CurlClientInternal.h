@@ -27,13 +27,6 @@
 #define PEMBLOR_LOG_INFO(message) PEMBLOR_LOG_AT(*this, 2, "INFO", message)
 #define PEMBLOR_LOG_ERROR(message) PEMBLOR_LOG_AT(*this, 4, "ERROR", message)
 
-// libcurl write callback: appends the received block to `target`.
-std::size_t write_function(void* data, std::size_t size, std::size_t count, std::string* target);
-
-// The JSON library's string type is the same 8-bit string on this platform.
-utility::string_t string_to_string_t(std::string text);
-std::string string_t_to_string(utility::string_t text);
-
 namespace pemblor {
 namespace detail {
 
