@@ -348,7 +348,20 @@ class PEMBLOR_API CurlClient {
     GlobalInit& operator=(const GlobalInit&) = delete;
   };
 
+  // The open log file; closed when the client ends, also when its
+  // constructor fails half-way.
+  struct LogFile {
+    LogFile() = default;
+    ~LogFile();
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
+    int fd = -1;
+  };
+
   void open_log(const std::string& log_dir);
+  // Whether a line of `level` is written: the log is on, open, and `level`
+  // reaches the threshold.
+  bool log_enabled(std::int32_t level) const;
   void configure_handle(const std::string& user, const std::string& password);
   std::string perform(const std::string& url, const std::string& method, const std::string* body);
   CURLcode attempt(const std::string& url, const std::string& method, const std::string* body,
@@ -382,7 +395,7 @@ class PEMBLOR_API CurlClient {
   boost::optional<std::string> wait_for_read_failure(std::chrono::milliseconds pause, int max_reads,
                                                      const std::function<void()>& reread);
 
-  std::unique_ptr<std::ofstream> log_stream;
+  LogFile log_file;
   std::unique_ptr<GlobalInit> global_init;
   std::unique_ptr<CURL, EasyHandleDeleter> curl_handle;
   std::string base_url;
@@ -407,5 +420,16 @@ PEMBLOR_API std::shared_ptr<io::swagger::client::model::Partner_server> create_p
     boost::optional<const std::vector<std::pair<std::string, std::string>>&> ipv4_acl,
     boost::optional<const std::vector<std::pair<std::string, std::string>>&> ipv6_acl,
     boost::optional<const std::vector<std::pair<std::string, std::string>>&> fqdn_acl);
+
+// The client's libcurl write callback: appends `size` * `count` bytes from
+// `data` to `target` and returns that number (0 when the text cannot grow,
+// which ends the transfer).
+PEMBLOR_API std::size_t write_function(void* data, std::size_t size, std::size_t count,
+                                       std::string* target);
+
+// Between std::string and the JSON library's string type, which is the same
+// 8-bit string on this platform: each returns a copy.
+PEMBLOR_API utility::string_t string_to_string_t(std::string text);
+PEMBLOR_API std::string string_t_to_string(utility::string_t text);
 
 #endif  // PEMBLOR_CURLCLIENT_H_

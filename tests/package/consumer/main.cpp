@@ -1,8 +1,11 @@
 // A program that uses the installed library the way a host application does.
 #include <pemblor/CurlClient.h>
+#include <pemblor/LogTime.h>
 #include <pemblor/model/Mount_target_snapshot_intent_input.h>
 
+#include <cstring>
 #include <iostream>
+#include <string>
 
 int main() {
   io::swagger::client::model::Mount_target_snapshot_intent_input input;
@@ -15,6 +18,14 @@ int main() {
   } catch (const PemblorException& e) {
     if (e.get_error_code() != PemblorError::NOT_SET) return 2;
   }
+  // The free functions of the client are there for the host as well.
+  std::string received = "a";
+  char block[] = "bcd";
+  if (write_function(block, 1, 3, &received) != 3 || received != "abcd") return 3;
+  if (string_t_to_string(string_to_string_t("text")) != "text") return 4;
+  char stamp[zeq_log::kTimeBufferSize];
+  zeq_log::get_current_time(stamp);
+  if (std::strlen(stamp) != 19 || stamp[4] != '-' || stamp[10] != '_') return 5;
   std::cout << "consumer ok\n";
   return 0;
 }
