@@ -79,7 +79,7 @@ class PEMBLOR_API CurlClient {
   //
   // Raises code 2 "Failed to configure curl" when the handle cannot be given
   // its options. When libcurl gives no handle at all, the client logs "Curl
-  // Initialization Failed" and exists, and every request fails with code 2 once
+  // Initialization Failed" and is still made, and every request fails with code 2 once
   // the retry limit is spent.
   CurlClient(std::string& user, std::string& password, std::string& host, std::string reserved,
              std::int32_t log_level, std::string log_dir, std::uint32_t retry_seconds);
