@@ -8,6 +8,7 @@
 #
 #   tools/fuzz.sh               every target, FUZZ_SECONDS (default 30) each
 #   tools/fuzz.sh json client   only these targets
+#   FUZZ_SEED=1 tools/fuzz.sh   a fixed random seed (CI), so a run explores as the last one did
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${FUZZ_SECONDS:-30}"
@@ -34,6 +35,7 @@ done
 # Per input: 30 s is far above the slowest legitimate one (a creation that
 # retries and waits to the end), so a time-out means a loop without end.
 options=(-timeout=30 -rss_limit_mb=4096 -detect_leaks=1)
+[ -z "${FUZZ_SEED:-}" ] || options+=(-seed="$FUZZ_SEED")
 
 for t in "${targets[@]}"; do
   mapfile -t regressions < <(find "tests/fuzz/regressions/$t" -type f 2>/dev/null | sort)
