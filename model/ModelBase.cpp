@@ -10,6 +10,8 @@
 #include <limits>
 #include <sstream>
 
+#include "detail_read.h"
+
 namespace io {
 namespace swagger {
 namespace client {
@@ -63,6 +65,18 @@ T extractNumber(const std::string& text) {
   return value;
 }
 
+// As extractNumber, but a number outside T raises instead of reading as T's
+// limit (the extraction then fails with the limit, where text that is no
+// number fails with 0).
+template <class T>
+T extractInteger(const std::string& text, const char* outOfRange) {
+  std::istringstream stream(text);
+  T value = 0;
+  stream >> value;
+  if (stream.fail() && value != 0) throw web::json::json_exception(outOfRange);
+  return value;
+}
+
 int base64Value(char c) {
   if (c >= 'A' && c <= 'Z') return c - 'A';
   if (c >= 'a' && c <= 'z') return c - 'a' + 26;
@@ -90,7 +104,10 @@ T integerFromJson(const web::json::value& value, const char* outOfRange) {
   const double whole = std::trunc(number.to_double());
   // -2^(bits-1) is exact as a double, and so is its negation, the first value out of range.
   const double lowest = static_cast<double>(std::numeric_limits<T>::min());
-  if (whole >= lowest && whole < -lowest) {
+  // The library keeps an integer text below INT64_MIN as a double, which
+  // rounds to -2^63 itself: for 64 bits that double is out of range.
+  const bool lowestFits = std::numeric_limits<T>::digits < std::numeric_limits<double>::digits;
+  if ((whole > lowest || (whole == lowest && lowestFits)) && whole < -lowest) {
     return static_cast<T>(whole);
   }
   throw web::json::json_exception(outOfRange);
@@ -195,7 +212,8 @@ double ModelBase::doubleFromJson(web::json::value& value) { return value.as_doub
 bool ModelBase::boolFromJson(web::json::value& value) { return value.as_bool(); }
 
 utility::datetime ModelBase::dateFromJson(web::json::value& value) {
-  return utility::datetime::from_string(value.as_string(), utility::datetime::ISO_8601);
+  return detail::writableOrDefault(
+      utility::datetime::from_string(value.as_string(), utility::datetime::ISO_8601));
 }
 
 std::shared_ptr<HttpContent> ModelBase::fileFromJson(web::json::value& value) {
@@ -279,11 +297,13 @@ std::string ModelBase::stringFromHttpContent(std::shared_ptr<HttpContent> value)
 }
 
 int32_t ModelBase::int32_tFromHttpContent(std::shared_ptr<HttpContent> value) {
-  return extractNumber<int32_t>(stringFromHttpContent(std::move(value)));
+  return extractInteger<int32_t>(stringFromHttpContent(std::move(value)),
+                                 "Number out of range for a 32-bit integer");
 }
 
 int64_t ModelBase::int64_tFromHttpContent(std::shared_ptr<HttpContent> value) {
-  return extractNumber<int64_t>(stringFromHttpContent(std::move(value)));
+  return extractInteger<int64_t>(stringFromHttpContent(std::move(value)),
+                                 "Number out of range for a 64-bit integer");
 }
 
 float ModelBase::floatFromHttpContent(std::shared_ptr<HttpContent> value) {
@@ -316,12 +336,12 @@ bool ModelBase::boolFromHttpContent(std::shared_ptr<HttpContent> value) {
 }
 
 utility::datetime ModelBase::dateFromHttpContent(std::shared_ptr<HttpContent> value) {
-  return utility::datetime::from_string(stringFromHttpContent(std::move(value)),
-                                        utility::datetime::ISO_8601);
+  return detail::writableOrDefault(utility::datetime::from_string(
+      stringFromHttpContent(std::move(value)), utility::datetime::ISO_8601));
 }
 
 web::json::value ModelBase::valueFromHttpContent(std::shared_ptr<HttpContent> value) {
-  return web::json::value::parse(stringFromHttpContent(std::move(value)));
+  return detail::parseJson(stringFromHttpContent(std::move(value)));
 }
 
 // Base64.
