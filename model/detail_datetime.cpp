@@ -1,5 +1,7 @@
 #include "detail_datetime.h"
 
+#include "detail_read.h"
+
 #include <cstdint>
 
 namespace io {
@@ -11,9 +13,6 @@ namespace detail {
 namespace {
 
 constexpr uint64_t kTicksPerSecond = 10000000;  // the interval counts 100 ns from 1601-01-01
-// The latest instant that the library writes as a date; later ones raise, or
-// above 2^63 come out as years beyond 9999.
-constexpr uint64_t kLastWritten = UINT64_C(0x24C85A5ED1C018F0);  // 9999-12-31T23:59:59.999Z
 // Days from 0000-03-01 (a proleptic Gregorian year starting after its leap day) to 1601-01-01.
 constexpr uint64_t kDaysTo1601 = 584694;
 constexpr uint64_t kDaysPer400Years = 146097;
@@ -28,7 +27,8 @@ char* twoDigits(char* out, uint32_t value) {
 
 std::string isoDateTime(const utility::datetime& value) {
   const uint64_t ticks = value.to_interval();
-  if (ticks > kLastWritten) return value.to_string(utility::datetime::ISO_8601);
+  // Later instants the library refuses, or above 2^63 writes as years beyond 9999.
+  if (ticks > kLastWritableTicks) return value.to_string(utility::datetime::ISO_8601);
 
   const uint64_t seconds = ticks / kTicksPerSecond;
   // The library writes the last day of each 400 years from 1601 (2000-12-31,
