@@ -30,12 +30,10 @@ std::string isoDateTime(const utility::datetime& value) {
   // Later instants the library refuses, or above 2^63 writes as years beyond 9999.
   if (ticks > kLastWritableTicks) return value.to_string(utility::datetime::ISO_8601);
 
+  // The JSON library writes the last day of each 400 years from 1601
+  // (2000-12-31, 2400-12-31, ...) as the day after, so a date read from text
+  // would change when written back; the civil date below is the right one.
   const uint64_t seconds = ticks / kTicksPerSecond;
-  // The library writes the last day of each 400 years from 1601 (2000-12-31,
-  // 2400-12-31, ...) as the day after; its text is kept.
-  if (seconds / 86400 % kDaysPer400Years == kDaysPer400Years - 1) {
-    return value.to_string(utility::datetime::ISO_8601);
-  }
   uint32_t fraction = static_cast<uint32_t>(ticks % kTicksPerSecond);
   const uint32_t ofDay = static_cast<uint32_t>(seconds % 86400);
 

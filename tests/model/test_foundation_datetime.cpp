@@ -1,5 +1,6 @@
 // The date-time writer gives the JSON library's own ISO 8601 text, or its
-// exception, for every instant.
+// exception, for every instant, but for the one day of 400 years that the
+// library writes as the day after.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -42,10 +43,25 @@ std::string ownText(const utility::datetime& value) {
   }
 }
 
+// Whether the library writes this instant's day as the day after: the last
+// day of each 400 years counted from 1601 (2000-12-31, 2400-12-31, ...).
+bool libraryWritesTheDayAfter(uint64_t ticks) {
+  constexpr uint64_t kDaysPer400Years = 146097;
+  return ticks / kTicksPerDay % kDaysPer400Years == kDaysPer400Years - 1;
+}
+
+// The library's text with its one wrong date put right: such a day is always
+// December 31, so it is the text of the same time a day earlier, on the 31st.
+std::string rightText(uint64_t ticks) {
+  if (ticks > kLastWritten || !libraryWritesTheDayAfter(ticks)) return libraryText(at(ticks));
+  std::string text = libraryText(at(ticks - kTicksPerDay));
+  return text.replace(text.find("-12-30T"), 7, "-12-31T");
+}
+
 // Fails at the first instant whose text differs, naming it.
 void expectSameText(const std::vector<uint64_t>& instants) {
   for (uint64_t ticks : instants) {
-    const std::string expected = libraryText(at(ticks));
+    const std::string expected = rightText(ticks);
     ASSERT_EQ(ownText(at(ticks)), expected) << "interval " << ticks;
   }
 }
@@ -64,10 +80,20 @@ TEST(IsoDateTime, WritesTheLibrarysTextAtTheEdgesOfItsRange) {
   EXPECT_EQ(isoDateTime(at(0)), "1601-01-01T00:00:00Z");
   EXPECT_EQ(isoDateTime(at(unixEpoch + 1200)), "1970-01-01T00:00:00.00012Z");
   EXPECT_EQ(isoDateTime(at(kLastWritten)), "9999-12-31T23:59:59.999Z");
-  // The library writes the last day of each 400 years from 1601 as the day
-  // after; that text is kept.
-  EXPECT_EQ(isoDateTime(at(ticksOf("2000-12-31T12:00:00Z"))), "2001-01-01T12:00:00Z");
-  EXPECT_EQ(isoDateTime(at(ticksOf("2001-01-01T12:00:00Z"))), "2001-01-01T12:00:00Z");
+}
+
+// The JSON library writes the last day of each 400 years from 1601 as the day
+// after; a date read from text must write back as it was read.
+TEST(IsoDateTime, WritesTheLastDayOf400YearsAsThatDay) {
+  for (const char* text :
+       {"2000-12-31T00:00:00Z", "2000-12-31T12:00:00.5Z", "2000-12-31T23:59:59.9999999Z",
+        "2400-12-31T06:00:00Z", "9600-12-31T23:59:59Z"}) {
+    EXPECT_TRUE(libraryWritesTheDayAfter(ticksOf(text))) << text;
+    web::json::value json = web::json::value::string(text);
+    EXPECT_EQ(ModelBase::toJson(ModelBase::dateFromJson(json)).as_string(), text);
+  }
+  EXPECT_EQ(isoDateTime(at(ticksOf("2000-12-30T23:59:59Z"))), "2000-12-30T23:59:59Z");
+  EXPECT_EQ(isoDateTime(at(ticksOf("2001-01-01T00:00:00Z"))), "2001-01-01T00:00:00Z");
 }
 
 TEST(IsoDateTime, WritesTheLibrarysTextAroundEveryYearAndLeapDay) {
