@@ -7,6 +7,8 @@
 #include <boost/uuid/uuid_generators.hpp>
 #include <boost/uuid/uuid_io.hpp>
 
+#include "detail_text_part.h"
+
 namespace io {
 namespace swagger {
 namespace client {
@@ -23,40 +25,74 @@ std::string newBoundary() {
 
 // A parameter value goes between quotation marks: a quotation mark or a line
 // break in it would end the value or the header early, so those are encoded.
-std::string quotedParameter(const std::string& value) {
-  std::string result;
-  result.reserve(value.size() + 2);
-  result += '"';
-  for (char c : value) {
-    switch (c) {
-      case '"':
-        result += "%22";
-        break;
-      case '\r':
-        result += "%0D";
-        break;
-      case '\n':
-        result += "%0A";
-        break;
-      default:
-        result += c;
-        break;
+void appendQuoted(std::string& out, const std::string& value) {
+  out += '"';
+  size_t from = 0;
+  for (size_t i = 0; i < value.size(); ++i) {
+    const char* code = value[i] == '"'    ? "%22"
+                       : value[i] == '\r' ? "%0D"
+                       : value[i] == '\n' ? "%0A"
+                                          : nullptr;
+    if (code) {
+      out.append(value, from, i - from).append(code);
+      from = i + 1;
     }
   }
-  result += '"';
-  return result;
+  out.append(value, from, std::string::npos);
+  out += '"';
 }
 
 // A header value must stay on its line.
-std::string withoutLineBreaks(const std::string& value) {
-  std::string result;
-  result.reserve(value.size());
-  for (char c : value) {
-    if (c != '\r' && c != '\n') {
-      result += c;
+void appendWithoutLineBreaks(std::string& out, const std::string& value) {
+  size_t from = 0;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '\r' || value[i] == '\n') {
+      out.append(value, from, i - from);
+      from = i + 1;
     }
   }
-  return result;
+  out.append(value, from, std::string::npos);
+}
+
+// The header values of a part. A part of the conversions lends its own; any
+// other part is asked through its accessors, in the order they were always
+// called.
+struct HeaderValues {
+  std::string disposition, name, fileName, contentType;  // copies, for other parts
+  const std::string* dispositionRef;
+  const std::string* nameRef;
+  const std::string* fileNameRef;
+  const std::string* contentTypeRef;
+
+  explicit HeaderValues(HttpContent& content) {
+    if (const detail::TextPart* part = detail::TextPart::of(&content)) {
+      dispositionRef = &part->contentDisposition();
+      nameRef = &part->name();
+      fileNameRef = &part->fileName();
+      contentTypeRef = &part->contentType();
+      return;
+    }
+    disposition = content.getContentDisposition();
+    name = content.getName();
+    fileName = content.getFileName();
+    contentType = content.getContentType();
+    dispositionRef = &disposition;
+    nameRef = &name;
+    fileNameRef = &fileName;
+    contentTypeRef = &contentType;
+  }
+};
+
+// Every piece of the body starts with "\r\n--". Written at once, as one
+// insertion; a field width set on the target pads that opening "\r\n--" alone,
+// as the insertion of it did when the pieces were written one by one.
+void writePiece(std::ostream& target, const std::string& piece) {
+  if (target.width() != 0) {
+    target << "\r\n--";
+    target.write(piece.data() + 4, static_cast<std::streamsize>(piece.size() - 4));
+    return;
+  }
+  target.write(piece.data(), static_cast<std::streamsize>(piece.size()));
 }
 
 }  // namespace
@@ -97,26 +133,33 @@ bool MultipartFormData::hasContentWithPrefix(const std::string& prefix) const {
 }
 
 void MultipartFormData::writeTo(std::ostream& target) {
+  std::string header;
   for (const auto& content : m_Contents) {
-    target << "\r\n--" << m_Boundary << "\r\n";
-    target << "Content-Disposition: " << withoutLineBreaks(content->getContentDisposition());
-    const std::string name = content->getName();
-    if (!name.empty()) {
-      target << "; name=" << quotedParameter(name);
+    const HeaderValues values(*content);
+    header.clear();
+    header.append("\r\n--").append(m_Boundary).append("\r\nContent-Disposition: ");
+    appendWithoutLineBreaks(header, *values.dispositionRef);
+    if (!values.nameRef->empty()) {
+      header.append("; name=");
+      appendQuoted(header, *values.nameRef);
     }
-    const std::string fileName = content->getFileName();
-    if (!fileName.empty()) {
-      target << "; filename=" << quotedParameter(fileName);
+    if (!values.fileNameRef->empty()) {
+      header.append("; filename=");
+      appendQuoted(header, *values.fileNameRef);
     }
-    target << "\r\n";
-    const std::string contentType = withoutLineBreaks(content->getContentType());
-    if (!contentType.empty()) {
-      target << "Content-Type: " << contentType << "\r\n";
+    header.append("\r\n");
+    const size_t typeAt = header.size();
+    appendWithoutLineBreaks(header, *values.contentTypeRef);
+    if (header.size() > typeAt) {
+      header.insert(typeAt, "Content-Type: ").append("\r\n");
     }
-    target << "\r\n";
+    header.append("\r\n");
+    writePiece(target, header);
     content->writeTo(target);
   }
-  target << "\r\n--" << m_Boundary << "--\r\n";
+  header.clear();
+  header.append("\r\n--").append(m_Boundary).append("--\r\n");
+  writePiece(target, header);
 }
 
 }  // namespace model
