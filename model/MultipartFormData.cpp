@@ -1,5 +1,6 @@
 #include "MultipartFormData.h"
 
+#include <cstring>
 #include <sstream>
 #include <utility>
 
@@ -23,35 +24,41 @@ std::string newBoundary() {
   return text.str();
 }
 
+bool contains(const std::string& value, char c) {
+  return std::memchr(value.data(), c, value.size()) != nullptr;
+}
+
 // A parameter value goes between quotation marks: a quotation mark or a line
 // break in it would end the value or the header early, so those are encoded.
 void appendQuoted(std::string& out, const std::string& value) {
   out += '"';
-  size_t from = 0;
-  for (size_t i = 0; i < value.size(); ++i) {
-    const char* code = value[i] == '"'    ? "%22"
-                       : value[i] == '\r' ? "%0D"
-                       : value[i] == '\n' ? "%0A"
-                                          : nullptr;
-    if (code) {
-      out.append(value, from, i - from).append(code);
-      from = i + 1;
+  if (!contains(value, '"') && !contains(value, '\r') && !contains(value, '\n')) {
+    out.append(value);
+  } else {
+    for (char c : value) {
+      if (c == '"') {
+        out.append("%22");
+      } else if (c == '\r') {
+        out.append("%0D");
+      } else if (c == '\n') {
+        out.append("%0A");
+      } else {
+        out += c;
+      }
     }
   }
-  out.append(value, from, std::string::npos);
   out += '"';
 }
 
 // A header value must stay on its line.
 void appendWithoutLineBreaks(std::string& out, const std::string& value) {
-  size_t from = 0;
-  for (size_t i = 0; i < value.size(); ++i) {
-    if (value[i] == '\r' || value[i] == '\n') {
-      out.append(value, from, i - from);
-      from = i + 1;
-    }
+  if (!contains(value, '\r') && !contains(value, '\n')) {
+    out.append(value);
+    return;
   }
-  out.append(value, from, std::string::npos);
+  for (char c : value) {
+    if (c != '\r' && c != '\n') out += c;
+  }
 }
 
 // The header values of a part. A part of the conversions lends its own; any
@@ -87,6 +94,10 @@ struct HeaderValues {
 // insertion; a field width set on the target pads that opening "\r\n--" alone,
 // as the insertion of it did when the pieces were written one by one.
 void writePiece(std::ostream& target, const std::string& piece) {
+  if (detail::isPlainTarget(target)) {
+    detail::insertBytes(target, piece.data(), piece.size());
+    return;
+  }
   if (target.width() != 0) {
     target << "\r\n--";
     target.write(piece.data() + 4, static_cast<std::streamsize>(piece.size() - 4));
@@ -106,6 +117,9 @@ MultipartFormData::~MultipartFormData() = default;
 void MultipartFormData::add(std::shared_ptr<HttpContent> content) {
   if (!content) {
     return;
+  }
+  if (m_Contents.capacity() == 0) {
+    m_Contents.reserve(16);  // a model's parts, without growing step by step
   }
   m_Contents.push_back(content);
   m_ContentLookup[content->getName()] = std::move(content);
@@ -133,11 +147,11 @@ bool MultipartFormData::hasContentWithPrefix(const std::string& prefix) const {
 }
 
 void MultipartFormData::writeTo(std::ostream& target) {
+  const std::string opening = "\r\n--" + m_Boundary + "\r\nContent-Disposition: ";
   std::string header;
   for (const auto& content : m_Contents) {
     const HeaderValues values(*content);
-    header.clear();
-    header.append("\r\n--").append(m_Boundary).append("\r\nContent-Disposition: ");
+    header.assign(opening);
     appendWithoutLineBreaks(header, *values.dispositionRef);
     if (!values.nameRef->empty()) {
       header.append("; name=");
@@ -148,10 +162,15 @@ void MultipartFormData::writeTo(std::ostream& target) {
       appendQuoted(header, *values.fileNameRef);
     }
     header.append("\r\n");
-    const size_t typeAt = header.size();
-    appendWithoutLineBreaks(header, *values.contentTypeRef);
-    if (header.size() > typeAt) {
-      header.insert(typeAt, "Content-Type: ").append("\r\n");
+    if (!values.contentTypeRef->empty()) {
+      const size_t typeAt = header.size();
+      header.append("Content-Type: ");
+      appendWithoutLineBreaks(header, *values.contentTypeRef);
+      if (header.size() == typeAt + 14) {
+        header.resize(typeAt);  // it held line breaks only
+      } else {
+        header.append("\r\n");
+      }
     }
     header.append("\r\n");
     writePiece(target, header);

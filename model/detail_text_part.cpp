@@ -4,6 +4,10 @@
 #include <typeinfo>
 #include <utility>
 
+#if defined(__GLIBCXX__)
+#include <cxxabi.h>
+#endif
+
 namespace io {
 namespace swagger {
 namespace client {
@@ -23,7 +27,57 @@ class TextBuffer : public std::streambuf {
   size_t position() const { return static_cast<size_t>(gptr() - eback()); }
 };
 
+// Does to a plain target what inserting a stream buffer over the text does:
+// the bytes the target takes are copied, none taken sets failbit. Returns how
+// many were taken.
+size_t insertText(std::ostream& target, const std::string& text) {
+  std::streambuf* out = target.rdbuf();
+  std::streamsize taken = 0;
+  try {
+    if (text.size() > 1) {
+      taken = out->sputn(text.data(), static_cast<std::streamsize>(text.size()));
+    } else if (!std::char_traits<char>::eq_int_type(out->sputc(text[0]),
+                                                    std::char_traits<char>::eof())) {
+      taken = 1;
+    }
+#if defined(__GLIBCXX__)
+  } catch (abi::__forced_unwind&) {
+    target.setstate(std::ios_base::badbit);
+    throw;
+#endif
+  } catch (...) {
+    target.setstate(std::ios_base::failbit);
+    return 0;
+  }
+  if (taken == 0) {
+    target.setstate(std::ios_base::failbit);
+  }
+  return static_cast<size_t>(taken);
+}
+
 }  // namespace
+
+bool isPlainTarget(const std::ostream& target) {
+  return target.rdstate() == std::ios_base::goodbit && !target.tie() && target.width() == 0 &&
+         !(target.flags() & std::ios_base::unitbuf) &&
+         target.exceptions() == std::ios_base::goodbit;
+}
+
+void insertBytes(std::ostream& target, const char* data, size_t size) {
+  try {
+    if (target.rdbuf()->sputn(data, static_cast<std::streamsize>(size)) !=
+        static_cast<std::streamsize>(size)) {
+      target.setstate(std::ios_base::badbit);
+    }
+#if defined(__GLIBCXX__)
+  } catch (abi::__forced_unwind&) {
+    target.setstate(std::ios_base::badbit);
+    throw;
+#endif
+  } catch (...) {
+    target.setstate(std::ios_base::badbit);
+  }
+}
 
 TextPart::TextPart(const std::string& name, std::string text, const std::string& contentType)
     : m_text(std::move(text)) {
@@ -68,6 +122,10 @@ void TextPart::writeTo(std::ostream& stream) {
   // taking bytes, and the read position stays there.
   m_readPosition = 0;
   if (m_text.empty()) {
+    return;
+  }
+  if (isPlainTarget(stream)) {
+    m_readPosition = insertText(stream, m_text);
     return;
   }
   TextBuffer buffer(m_text);

@@ -51,6 +51,13 @@ class TextPart final : public HttpContent {
   bool m_hasStream = false;
 };
 
+// Whether a write to the target can go straight to its stream buffer: a good
+// stream without a tied stream, field width, unit buffering or exceptions, on
+// which the stream's own insertions do nothing but call the buffer.
+bool isPlainTarget(const std::ostream& target);
+// Does to a plain target what inserting the bytes as a string does.
+void insertBytes(std::ostream& target, const char* data, size_t size);
+
 }  // namespace detail
 }  // namespace model
 }  // namespace client
