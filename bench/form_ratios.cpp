@@ -9,6 +9,8 @@
 // Output, after any other lines, one row per measure:
 //   RATIO<TAB>measure<TAB>floor_ms<TAB>pemblor_ms<TAB>ratio<TAB>goal
 //
+// `form_ratios <text>` runs only the measures whose name holds the text (the
+// list is not built when the text names "one" entity).
 // `form_ratios --count` runs each side of each measure a fixed number of times
 // instead, in functions named floor_* and pemblor_*, for instruction counts
 // (the list then holds 2,000 entities):
@@ -192,28 +194,33 @@ void run(const Measure& m, int pairs) {
 
 int main(int argc, char** argv) {
   const bool count = argc > 1 && std::strcmp(argv[1], "--count") == 0;
+  const std::string only = argc > 1 && !count ? argv[1] : "";
   const int pairs = 11;
 
   const std::string oneText = entityText(7);
   const auto one = load<Mount_target_intent_response>(oneText);
   const auto oneForm = formOf(*one);
 
-  // Under valgrind a smaller list keeps the run short; cost grows linearly.
+  // The list is built only when one of its measures runs; under valgrind a
+  // smaller one keeps the run short (cost grows linearly).
   const int listSize = count ? 2000 : 20000;
-  const std::string bigText = listText(listSize);
-  const auto big = load<Mount_target_list_intent_response>(bigText);
-  const auto bigForm = formOf(*big);
+  const bool withList = count || only.find("one") == std::string::npos;
+  const std::string bigText = withList ? listText(listSize) : std::string();
+  const auto big = withList ? load<List>(bigText) : nullptr;
+  const auto bigForm = withList ? formOf(*big) : nullptr;
 
   std::vector<Measure> measures = {
       {"form write: one mount target entity (x2000)", 1.5, 2000, [&] { floor_write_one(*one); },
        [&] { pemblor_write_one(*one); }},
       {"form read: one mount target entity (x2000)", 1.2, 2000, [&] { floor_read_one(oneText); },
        [&] { pemblor_read_one(oneForm); }},
-      {"form write: 20,000 mount target list", 1.5, 1, [&] { floor_write_list(*big); },
-       [&] { pemblor_write_list(*big); }},
-      {"form read: 20,000 mount target list", 1.2, 1, [&] { floor_read_list(bigText); },
-       [&] { pemblor_read_list(bigForm); }},
   };
+  if (withList) {
+    measures.push_back({"form write: 20,000 mount target list", 1.5, 1,
+                        [&] { floor_write_list(*big); }, [&] { pemblor_write_list(*big); }});
+    measures.push_back({"form read: 20,000 mount target list", 1.2, 1,
+                        [&] { floor_read_list(bigText); }, [&] { pemblor_read_list(bigForm); }});
+  }
 
   if (count) {
     // Fixed work for instruction counts: the one-entity sides 1000 times,
@@ -227,7 +234,9 @@ int main(int argc, char** argv) {
   }
 
   std::printf("one entity: %zu bytes of JSON; list: %d entities, %zu bytes of JSON\n",
-              oneText.size(), listSize, bigText.size());
-  for (const auto& m : measures) run(m, pairs);
+              oneText.size(), withList ? listSize : 0, bigText.size());
+  for (const auto& m : measures) {
+    if (m.name.find(only) != std::string::npos) run(m, pairs);
+  }
   return 0;
 }
