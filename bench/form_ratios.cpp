@@ -6,7 +6,8 @@
 //   write: toMultipart + MultipartFormData::writeTo  vs  toJson + serialize
 //   read:  fromMultiPart of the written form data     vs  parse + fromJson
 //
-// Output, after any other lines, one row per measure:
+// Output: a line about the bodies on standard error, and on standard output one
+// row per measure:
 //   RATIO<TAB>measure<TAB>floor_ms<TAB>pemblor_ms<TAB>ratio<TAB>goal
 //
 // `form_ratios <text>` runs only the measures whose name holds the text (the
@@ -198,16 +199,12 @@ int main(int argc, char** argv) {
   const int pairs = 11;
 
   const std::string oneText = entityText(7);
-  const auto one = load<Mount_target_intent_response>(oneText);
+  const auto one = load<One>(oneText);
   const auto oneForm = formOf(*one);
-
-  // The list is built only when one of its measures runs; under valgrind a
-  // smaller one keeps the run short (cost grows linearly).
-  const int listSize = count ? 2000 : 20000;
-  const bool withList = count || only.find("one") == std::string::npos;
-  const std::string bigText = withList ? listText(listSize) : std::string();
-  const auto big = withList ? load<List>(bigText) : nullptr;
-  const auto bigForm = withList ? formOf(*big) : nullptr;
+  std::ostringstream oneBody;
+  oneForm->writeTo(oneBody);
+  std::fprintf(stderr, "one entity: %zu bytes of JSON, %zu bytes of form data\n", oneText.size(),
+               oneBody.str().size());
 
   std::vector<Measure> measures = {
       {"form write: one mount target entity (x2000)", 1.5, 2000, [&] { floor_write_one(*one); },
@@ -215,28 +212,34 @@ int main(int argc, char** argv) {
       {"form read: one mount target entity (x2000)", 1.2, 2000, [&] { floor_read_one(oneText); },
        [&] { pemblor_read_one(oneForm); }},
   };
-  if (withList) {
-    measures.push_back({"form write: 20,000 mount target list", 1.5, 1,
-                        [&] { floor_write_list(*big); }, [&] { pemblor_write_list(*big); }});
-    measures.push_back({"form read: 20,000 mount target list", 1.2, 1,
-                        [&] { floor_read_list(bigText); }, [&] { pemblor_read_list(bigForm); }});
-  }
-
-  if (count) {
-    // Fixed work for instruction counts: the one-entity sides 1000 times,
-    // the sides of a 2,000 entity list once.
-    for (const auto& m : measures) {
-      const int times = m.batch > 1 ? 1000 : 1;
-      for (int i = 0; i < times; ++i) m.floorOp();
-      for (int i = 0; i < times; ++i) m.pemblorOp();
+  const auto runAll = [&](const std::vector<Measure>& group) {
+    for (const auto& m : group) {
+      if (count) {
+        // Fixed work for instruction counts: the one-entity sides 1000 times,
+        // the sides of the list once.
+        const int times = m.batch > 1 ? 1000 : 1;
+        for (int i = 0; i < times; ++i) m.floorOp();
+        for (int i = 0; i < times; ++i) m.pemblorOp();
+      } else if (m.name.find(only) != std::string::npos) {
+        run(m, pairs);
+      }
     }
-    return 0;
-  }
+  };
+  // The one-entity measures run before the list exists: a large heap changes
+  // what small allocations cost.
+  runAll(measures);
 
-  std::printf("one entity: %zu bytes of JSON; list: %d entities, %zu bytes of JSON\n",
-              oneText.size(), withList ? listSize : 0, bigText.size());
-  for (const auto& m : measures) {
-    if (m.name.find(only) != std::string::npos) run(m, pairs);
-  }
+  // Under valgrind a smaller list keeps the run short (cost grows linearly).
+  const int listSize = count ? 2000 : 20000;
+  if (!count && only.find("one") != std::string::npos) return 0;
+  const std::string bigText = listText(listSize);
+  const auto big = load<List>(bigText);
+  const auto bigForm = formOf(*big);
+  if (!count)
+    std::fprintf(stderr, "list: %d entities, %zu bytes of JSON\n", listSize, bigText.size());
+  runAll({{"form write: 20,000 mount target list", 1.5, 1, [&] { floor_write_list(*big); },
+           [&] { pemblor_write_list(*big); }},
+          {"form read: 20,000 mount target list", 1.2, 1, [&] { floor_read_list(bigText); },
+           [&] { pemblor_read_list(bigForm); }}});
   return 0;
 }

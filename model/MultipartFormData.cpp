@@ -88,6 +88,58 @@ struct HeaderValues {
     fileNameRef = &fileName;
     contentTypeRef = &contentType;
   }
+
+  // Whether no value holds a character that needs care.
+  bool isPlain() const {
+    return isPlainValue(*dispositionRef, false) && isPlainValue(*nameRef, true) &&
+           isPlainValue(*fileNameRef, true) && isPlainValue(*contentTypeRef, false);
+  }
+
+  static bool isPlainValue(const std::string& value, bool quoted) {
+    for (char c : value) {
+      if (c == '\r' || c == '\n' || (quoted && c == '"')) return false;
+    }
+    return true;
+  }
+
+  // The header of a part whose values are plain, in one go.
+  void plainHeader(const std::string& opening, std::string& header) const {
+    static const char kName[] = "; name=\"";
+    static const char kFileName[] = "; filename=\"";
+    static const char kType[] = "Content-Type: ";
+    const std::string& name = *nameRef;
+    const std::string& fileName = *fileNameRef;
+    const std::string& type = *contentTypeRef;
+    const size_t size = opening.size() + dispositionRef->size() +
+                        (name.empty() ? 0 : sizeof kName - 1 + name.size() + 1) +
+                        (fileName.empty() ? 0 : sizeof kFileName - 1 + fileName.size() + 1) + 2 +
+                        (type.empty() ? 0 : sizeof kType - 1 + type.size() + 2) + 2;
+    header.resize(size);
+    char* at = &header[0];
+    auto put = [&at](const char* bytes, size_t count) {
+      std::memcpy(at, bytes, count);
+      at += count;
+    };
+    put(opening.data(), opening.size());
+    put(dispositionRef->data(), dispositionRef->size());
+    if (!name.empty()) {
+      put(kName, sizeof kName - 1);
+      put(name.data(), name.size());
+      put("\"", 1);
+    }
+    if (!fileName.empty()) {
+      put(kFileName, sizeof kFileName - 1);
+      put(fileName.data(), fileName.size());
+      put("\"", 1);
+    }
+    put("\r\n", 2);
+    if (!type.empty()) {
+      put(kType, sizeof kType - 1);
+      put(type.data(), type.size());
+      put("\r\n", 2);
+    }
+    put("\r\n", 2);
+  }
 };
 
 // Every piece of the body starts with "\r\n--". Written at once, as one
@@ -122,6 +174,10 @@ void MultipartFormData::add(std::shared_ptr<HttpContent> content) {
     m_Contents.reserve(16);  // a model's parts, without growing step by step
   }
   m_Contents.push_back(content);
+  if (const detail::TextPart* part = detail::TextPart::of(content.get())) {
+    m_ContentLookup[part->name()] = std::move(content);
+    return;
+  }
   m_ContentLookup[content->getName()] = std::move(content);
 }
 
@@ -151,6 +207,12 @@ void MultipartFormData::writeTo(std::ostream& target) {
   std::string header;
   for (const auto& content : m_Contents) {
     const HeaderValues values(*content);
+    if (values.isPlain()) {
+      values.plainHeader(opening, header);
+      writePiece(target, header);
+      content->writeTo(target);
+      continue;
+    }
     header.assign(opening);
     appendWithoutLineBreaks(header, *values.dispositionRef);
     if (!values.nameRef->empty()) {

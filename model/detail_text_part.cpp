@@ -88,11 +88,6 @@ TextPart::TextPart(const std::string& name, std::string text, const std::string&
 
 TextPart::~TextPart() = default;
 
-TextPart* TextPart::of(HttpContent* content) {
-  return content && typeid(*content) == typeid(TextPart) ? static_cast<TextPart*>(content)
-                                                         : nullptr;
-}
-
 std::shared_ptr<std::istream> TextPart::getData() {
   if (!m_hasStream) {
     auto stream = std::make_shared<std::stringstream>(std::move(m_text),

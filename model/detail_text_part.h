@@ -13,6 +13,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <typeinfo>
 
 #include "HttpContent.h"
 
@@ -43,7 +44,10 @@ class TextPart final : public HttpContent {
   const std::string& contentType() const { return m_ContentType; }
 
   // The part behind a pointer when it is a TextPart, else null.
-  static TextPart* of(HttpContent* content);
+  static TextPart* of(HttpContent* content) {
+    return content && typeid(*content) == typeid(TextPart) ? static_cast<TextPart*>(content)
+                                                           : nullptr;
+  }
 
  private:
   std::string m_text;
