@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "CurlClient.h"
+#include <pemblor/CurlClient.h>
 #include "FakeFileService.h"
 
 using pemblor::test::FakeFileService;

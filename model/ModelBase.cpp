@@ -10,6 +10,7 @@
 #include <sstream>
 #include <type_traits>
 
+#include "detail_read.h"
 #include "detail_text_part.h"
 
 namespace io {
@@ -71,7 +72,9 @@ bool isClassicSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 // What extracting a long from a string stream of the text gives in the classic
 // locale: white space skipped, an optional sign, decimal digits up to the
 // first other character; 0 without digits, the nearest limit when out of range.
-long extractLong(const std::string& text) {
+// `failed` tells, as the stream's failbit would, that there were no digits or
+// the number was out of range.
+long extractLong(const std::string& text, bool& failed) {
   size_t i = 0;
   const size_t n = text.size();
   while (i < n && isClassicSpace(text[i])) ++i;
@@ -93,29 +96,51 @@ long extractLong(const std::string& text) {
       result = result * 10 + digit;
     }
   }
+  failed = !digits || overflow;
   if (!digits) return 0;
   if (overflow) return negative ? LONG_MIN : LONG_MAX;
   return negative ? static_cast<long>(0 - result) : static_cast<long>(result);
 }
 
-// Extraction into int goes through long and stops at the limits of int.
+// Extraction into int goes through long and stops, failing, at the limits of
+// int.
 template <class T>
-T clampedTo(long value) {
-  if (value < static_cast<long>(std::numeric_limits<T>::min()))
+T clampedTo(long value, bool& failed) {
+  static_assert(std::is_integral<T>::value && sizeof(T) <= sizeof(long), "an integer up to long");
+  if (value < static_cast<long>(std::numeric_limits<T>::min())) {
+    failed = true;
     return std::numeric_limits<T>::min();
-  if (value > static_cast<long>(std::numeric_limits<T>::max()))
+  }
+  if (value > static_cast<long>(std::numeric_limits<T>::max())) {
+    failed = true;
     return std::numeric_limits<T>::max();
+  }
   return static_cast<T>(value);
 }
 
 template <class T>
 T extractNumber(const std::string& text) {
-  if constexpr (std::is_integral<T>::value && sizeof(T) <= sizeof(long)) {
-    if (classicLocale()) return clampedTo<T>(extractLong(text));
+  std::istringstream stream(text);
+  T value = 0;
+  stream >> value;
+  return value;
+}
+
+// As extractNumber, but a number outside T raises instead of reading as T's
+// limit (the extraction then fails with the limit, where text that is no
+// number fails with 0).
+template <class T>
+T extractInteger(const std::string& text, const char* outOfRange) {
+  if (classicLocale()) {
+    bool failed = false;
+    const T whole = clampedTo<T>(extractLong(text, failed), failed);
+    if (failed && whole != 0) throw web::json::json_exception(outOfRange);
+    return whole;
   }
   std::istringstream stream(text);
   T value = 0;
   stream >> value;
+  if (stream.fail() && value != 0) throw web::json::json_exception(outOfRange);
   return value;
 }
 
@@ -137,7 +162,8 @@ std::string firstWord(const std::string& text) {
 // A bool extracted in numeric form: 0 is false, any other number true, no
 // number false.
 bool extractBool(const std::string& text) {
-  if (classicLocale()) return extractLong(text) != 0;
+  bool failed = false;
+  if (classicLocale()) return extractLong(text, failed) != 0;
   std::istringstream number(text);
   bool result = false;
   number >> result;
@@ -171,7 +197,10 @@ T integerFromJson(const web::json::value& value, const char* outOfRange) {
   const double whole = std::trunc(number.to_double());
   // -2^(bits-1) is exact as a double, and so is its negation, the first value out of range.
   const double lowest = static_cast<double>(std::numeric_limits<T>::min());
-  if (whole >= lowest && whole < -lowest) {
+  // The library keeps an integer text below INT64_MIN as a double, which
+  // rounds to -2^63 itself: for 64 bits that double is out of range.
+  const bool lowestFits = std::numeric_limits<T>::digits < std::numeric_limits<double>::digits;
+  if ((whole > lowest || (whole == lowest && lowestFits)) && whole < -lowest) {
     return static_cast<T>(whole);
   }
   throw web::json::json_exception(outOfRange);
@@ -252,7 +281,8 @@ double ModelBase::doubleFromJson(web::json::value& value) { return value.as_doub
 bool ModelBase::boolFromJson(web::json::value& value) { return value.as_bool(); }
 
 utility::datetime ModelBase::dateFromJson(web::json::value& value) {
-  return utility::datetime::from_string(value.as_string(), utility::datetime::ISO_8601);
+  return detail::writableOrDefault(
+      utility::datetime::from_string(value.as_string(), utility::datetime::ISO_8601));
 }
 
 std::shared_ptr<HttpContent> ModelBase::fileFromJson(web::json::value& value) {
@@ -341,11 +371,13 @@ std::string ModelBase::stringFromHttpContent(std::shared_ptr<HttpContent> value)
 }
 
 int32_t ModelBase::int32_tFromHttpContent(std::shared_ptr<HttpContent> value) {
-  return extractNumber<int32_t>(stringFromHttpContent(std::move(value)));
+  return extractInteger<int32_t>(stringFromHttpContent(std::move(value)),
+                                 "Number out of range for a 32-bit integer");
 }
 
 int64_t ModelBase::int64_tFromHttpContent(std::shared_ptr<HttpContent> value) {
-  return extractNumber<int64_t>(stringFromHttpContent(std::move(value)));
+  return extractInteger<int64_t>(stringFromHttpContent(std::move(value)),
+                                 "Number out of range for a 64-bit integer");
 }
 
 float ModelBase::floatFromHttpContent(std::shared_ptr<HttpContent> value) {
@@ -372,12 +404,12 @@ bool ModelBase::boolFromHttpContent(std::shared_ptr<HttpContent> value) {
 }
 
 utility::datetime ModelBase::dateFromHttpContent(std::shared_ptr<HttpContent> value) {
-  return utility::datetime::from_string(stringFromHttpContent(std::move(value)),
-                                        utility::datetime::ISO_8601);
+  return detail::writableOrDefault(utility::datetime::from_string(
+      stringFromHttpContent(std::move(value)), utility::datetime::ISO_8601));
 }
 
 web::json::value ModelBase::valueFromHttpContent(std::shared_ptr<HttpContent> value) {
-  return web::json::value::parse(stringFromHttpContent(std::move(value)));
+  return detail::parseJson(stringFromHttpContent(std::move(value)));
 }
 
 // Base64.

@@ -51,7 +51,9 @@ class PEMBLOR_API ModelBase {
   template <class T>
   static web::json::value toJson(const std::vector<T>& value);
 
-  // From JSON. Wrong kinds raise web::json::json_exception, except for strings.
+  // From JSON. Wrong kinds raise web::json::json_exception, except for strings;
+  // so do integers outside their type. A date-time that could not be written
+  // again reads as the default one.
   static std::string stringFromJson(web::json::value& value);
   static int32_t int32_tFromJson(web::json::value& value);
   static int64_t int64_tFromJson(web::json::value& value);
@@ -82,6 +84,8 @@ class PEMBLOR_API ModelBase {
                                                     std::shared_ptr<HttpContent> value);
 
   // From a form-data part. A missing part or data stream reads as empty text.
+  // Numbers read leniently (text that is no number gives 0), but an integer
+  // outside its type raises web::json::json_exception; date-times as in JSON.
   static std::string stringFromHttpContent(std::shared_ptr<HttpContent> value);
   static int32_t int32_tFromHttpContent(std::shared_ptr<HttpContent> value);
   static int64_t int64_tFromHttpContent(std::shared_ptr<HttpContent> value);

@@ -1,10 +1,14 @@
 // The client's transport: construction, the one request path with retry and
 // error decoding, the log, and the helpers the operations share.
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <boost/filesystem.hpp>
+#include <cerrno>
 #include <utility>
 
 #include "Clock.h"
@@ -12,6 +16,7 @@
 #include "CurlClientInternal.h"
 #include "LogTime.h"
 #include "UrlEncode.h"
+#include "model/detail_read.h"
 
 namespace {
 
@@ -25,6 +30,39 @@ constexpr std::chrono::seconds kLongestRetryPause{30};
 std::string base_name(const std::string& path) {
   auto slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Opens the log file for appending, creating it readable and writable by its
+// owner only. Never through a symbolic link, and only a regular file: a FIFO
+// would block every write (and, without a reader, the open itself). -1 when
+// the file cannot be used.
+int open_log_file(const char* path) {
+  int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  struct stat info {};
+  int flags = -1;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (flags = ::fcntl(fd, F_GETFL)) < 0 ||
+      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Writes the whole text with one write(2), going on only after a short
+// write: lines of two clients appending to one file never mix.
+void write_line(int fd, const std::string& text) {
+  const char* data = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    ssize_t written = ::write(fd, data, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return;  // a failed write loses the line, as a full disk would
+    }
+    data += written;
+    left -= static_cast<std::size_t>(written);
+  }
 }
 
 }  // namespace
@@ -46,7 +84,7 @@ namespace pemblor {
 namespace detail {
 
 web::json::value parse_reply(const std::string& text) {
-  return web::json::value::parse(string_to_string_t(text));
+  return io::swagger::client::model::detail::parseJson(string_to_string_t(text));
 }
 
 std::string json_text(const web::json::value& value) {
@@ -90,13 +128,15 @@ CurlClient::~CurlClient() {
   header_list.reset();
   curl_handle.reset();
   global_init.reset();
-  if (log_stream) {
-    log_stream->flush();
-    log_stream->close();
-    log_stream.reset();
-  }
+  // The log file is closed last, by its member.
 }
 
+CurlClient::LogFile::~LogFile() {
+  if (fd >= 0) ::close(fd);
+}
+
+// A log folder that cannot be examined or made, or a file that cannot be
+// opened, leaves the client without log; nothing of it is raised.
 void CurlClient::open_log(const std::string& log_dir) {
   char stamp[zeq_log::kTimeBufferSize];
   zeq_log::get_current_time(stamp);
@@ -104,12 +144,22 @@ void CurlClient::open_log(const std::string& log_dir) {
   boost::filesystem::path path(file_name);
   if (!log_dir.empty()) {
     boost::filesystem::path dir(log_dir);
-    if (!boost::filesystem::exists(dir)) boost::filesystem::create_directory(dir);
+    // The status of a missing folder comes with an error of its own.
+    boost::system::error_code error;
+    if (boost::filesystem::status(dir, error).type() == boost::filesystem::file_not_found) {
+      error.clear();
+      boost::filesystem::create_directory(dir, error);
+    }
+    if (error) return;
     path = dir / file_name;
   }
   // Appending: a second client started in the same second keeps the first
-  // one's lines. A file that cannot be opened leaves the client without log.
-  log_stream = std::make_unique<std::ofstream>(path.string(), std::ios::out | std::ios::app);
+  // one's lines.
+  log_file.fd = open_log_file(path.c_str());
+}
+
+bool CurlClient::log_enabled(std::int32_t level) const {
+  return log_level != 0 && level >= log_level && log_file.fd >= 0;
 }
 
 // Every option that all requests share is set here, and every result is
@@ -156,14 +206,23 @@ void CurlClient::configure_handle(const std::string& user, const std::string& pa
 
 void CurlClient::Log(std::int32_t level, std::string level_word, std::string file,
                      std::int32_t line, std::string message) {
-  if (log_level == 0 || level < log_level || !log_stream) return;
+  if (!log_enabled(level)) return;
   try {
     char stamp[zeq_log::kTimeBufferSize];
     zeq_log::get_current_time(stamp);
-    *log_stream << stamp << ' ' << base_name(file) << ':' << line << ' '
-                << static_cast<unsigned long>(pthread_self()) << ' ' << level_word << ' ' << message
-                << '\n';
-    log_stream->flush();
+    std::string text = stamp;
+    text += ' ';
+    text += base_name(file);
+    text += ':';
+    text += std::to_string(line);
+    text += ' ';
+    text += std::to_string(static_cast<unsigned long>(pthread_self()));
+    text += ' ';
+    text += level_word;
+    text += ' ';
+    text += message;
+    text += '\n';
+    write_line(log_file.fd, text);
   } catch (...) {
     // Logging never fails an operation.
   }

@@ -13,16 +13,19 @@
 #include "PemblorException.h"
 
 // Log from inside a CurlClient member; the call site's file and line go with
-// the message.
-#define PEMBLOR_LOG_INFO(message) Log(2, "INFO", __FILE__, __LINE__, (message))
-#define PEMBLOR_LOG_ERROR(message) Log(4, "ERROR", __FILE__, __LINE__, (message))
-
-// libcurl write callback: appends the received block to `target`.
-std::size_t write_function(void* data, std::size_t size, std::size_t count, std::string* target);
-
-// The JSON library's string type is the same 8-bit string on this platform.
-utility::string_t string_to_string_t(std::string text);
-std::string string_t_to_string(utility::string_t text);
+// the message. The message is built only when its level is written, and
+// nothing thrown while building or writing it reaches the operation.
+#define PEMBLOR_LOG_AT(client, level, level_word, message)                  \
+  do {                                                                      \
+    if ((client).log_enabled(level)) {                                      \
+      try {                                                                 \
+        (client).Log((level), (level_word), __FILE__, __LINE__, (message)); \
+      } catch (...) {                                                       \
+      }                                                                     \
+    }                                                                       \
+  } while (false)
+#define PEMBLOR_LOG_INFO(message) PEMBLOR_LOG_AT(*this, 2, "INFO", message)
+#define PEMBLOR_LOG_ERROR(message) PEMBLOR_LOG_AT(*this, 4, "ERROR", message)
 
 namespace pemblor {
 namespace detail {
@@ -31,7 +34,8 @@ namespace detail {
 constexpr const char* kStateComplete = "COMPLETE";
 constexpr const char* kStateError = "ERROR";
 
-// Parses a reply text; the JSON library's exception passes through.
+// Parses a reply text; every error of the JSON reader passes through as
+// web::json::json_exception.
 web::json::value parse_reply(const std::string& text);
 
 // A JSON value written back as text (members in ascending key order).

@@ -2,6 +2,8 @@
 // and client access list check) and create (with its wait and the reuse of a
 // server found by name).
 
+#include <set>
+
 #include "CurlClient.h"
 #include "CurlClientInternal.h"
 #include "model/Access_control_block.h"
@@ -92,28 +94,36 @@ bool access_lists_applied(const std::shared_ptr<Partner_server_intent_response>&
 // The uuid of the first partner server whose status name is `name`, looking
 // through every page of the list; none when no server of that name has a
 // uuid. The first request asks for the service's default page; later ones
-// start after the entities seen so far.
+// start after the entities seen so far. The walk ends at the total of the
+// first page, and at a page that brings no server not seen before (a
+// service that ignores "offset" answers every request with the same page).
 boost::optional<std::string> find_by_name(CurlClient& client, const std::string& name) {
   boost::optional<unsigned int> offset;
   unsigned int seen = 0;
+  long long total = 0;  // of the first page
+  std::set<std::string> known;
   for (;;) {
     auto page = client.get_partner_server(offset, boost::none);
     const auto& entities = page->getEntities();
+    bool brings_new = false;
     for (const auto& entity : entities) {
+      auto metadata = entity ? entity->getMetadata() : nullptr;
+      std::string uuid = metadata ? metadata->getUuid() : std::string();
+      if (!uuid.empty() && known.insert(uuid).second) brings_new = true;
       if (!entity || !entity->statusIsSet()) continue;
       auto status = entity->getStatus();
       if (!status || status->getName() != name) continue;
-      auto metadata = entity->getMetadata();
-      std::string uuid = metadata ? metadata->getUuid() : std::string();
       // A server without a uuid cannot be updated; a later one of the same
       // name can.
       if (!uuid.empty()) return uuid;
     }
     seen += static_cast<unsigned int>(entities.size());
-    auto list_metadata = page->getMetadata();
-    bool more = !entities.empty() && list_metadata && list_metadata->totalMatchesIsSet() &&
-                static_cast<long long>(seen) < list_metadata->getTotalMatches();
-    if (!more) return boost::none;
+    if (!offset) {
+      auto list_metadata = page->getMetadata();
+      if (!list_metadata || !list_metadata->totalMatchesIsSet()) return boost::none;
+      total = list_metadata->getTotalMatches();
+    }
+    if (!brings_new || static_cast<long long>(seen) >= total) return boost::none;
     offset = seen;
   }
 }

@@ -1,7 +1,9 @@
 #ifndef PEMBLOR_LOGTIME_H_
 #define PEMBLOR_LOGTIME_H_
 
-// Internal: the time stamp of the client's log file name and log lines.
+// The time stamp of the client's log file name and log lines.
+
+#include "model/pemblor_export.h"
 
 namespace zeq_log {
 
@@ -10,7 +12,7 @@ constexpr int kTimeBufferSize = 80;
 
 // Writes the current local time as "%Y-%m-%d_%H-%M-%S" (19 characters and a
 // terminating zero) into `buffer`, which holds kTimeBufferSize bytes.
-void get_current_time(char* buffer);
+PEMBLOR_API void get_current_time(char* buffer);
 
 }  // namespace zeq_log
 

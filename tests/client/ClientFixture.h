@@ -51,6 +51,7 @@
 
 #include "Clock.h"
 #include "CurlClient.h"
+#include "CurlClientInternal.h"
 #include "FakeFileService.h"
 
 namespace pemblor::test {
@@ -188,5 +189,10 @@ struct CurlClientTestAccess {
                                                             int max_reads,
                                                             const std::function<void()>& reread) {
     return c.wait_for_read_failure(pause, max_reads, reread);
+  }
+  // Logs, through the macro every operation uses, the message `build` makes.
+  static void log_through_macro(CurlClient& c, std::int32_t level, const char* level_word,
+                                const std::function<std::string()>& build) {
+    PEMBLOR_LOG_AT(c, level, level_word, build());
   }
 };

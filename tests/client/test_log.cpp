@@ -4,10 +4,16 @@
 #include <gmock/gmock.h>
 
 #include <pthread.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <boost/filesystem.hpp>
 
+#include <ctime>
 #include <fstream>
 #include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
 
 #include "ClientFixture.h"
 #include "LogTime.h"
@@ -138,11 +144,158 @@ TEST_F(LogTest, LevelZeroCreatesNeitherFileNorDirectory) {
   EXPECT_FALSE(boost::filesystem::exists(log_dir()));
 }
 
-TEST_F(LogTest, DirectoryWhoseParentIsMissingFailsTheConstructor) {
+// A log folder that cannot be made leaves the client without log; the
+// constructor does not fail for it.
+TEST_F(LogTest, DirectoryThatCannotBeMadeLeavesTheClientWithoutLog) {
   std::string user = kUser, password = kPassword, host = service.host();
-  std::string dir = (temp_dir() / "missing" / "logs").string();
-  EXPECT_THROW(CurlClient(user, password, host, "", 2, dir, 0),
-               boost::filesystem::filesystem_error);
+  std::ofstream((temp_dir() / "plain-file").string()) << "x";
+  service.reply("GET", api("/file_servers"), Reply::json(200, kFileServerReply));
+  for (const auto& dir : {temp_dir() / "missing" / "logs", temp_dir() / "plain-file" / "logs"}) {
+    SCOPED_TRACE(dir.string());
+    std::unique_ptr<CurlClient> c;
+    ASSERT_NO_THROW(c = std::make_unique<CurlClient>(user, password, host, "", 2, dir.string(), 0));
+    EXPECT_TRUE(c->get_file_server()->statusIsSet());
+    EXPECT_FALSE(boost::filesystem::exists(dir));
+  }
+}
+
+// The log file names of the next few seconds, as a client started then names
+// its file.
+std::vector<std::string> log_names_from_now(int seconds) {
+  std::vector<std::string> names;
+  std::time_t now = std::time(nullptr);
+  for (int i = 0; i < seconds; ++i) {
+    std::time_t then = now + i;
+    std::tm local{};
+    localtime_r(&then, &local);
+    char stamp[zeq_log::kTimeBufferSize];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
+    names.push_back(std::string("zeq_curl_rest_sdk_") + stamp + ".log");
+  }
+  return names;
+}
+
+// A symbolic link or a FIFO planted under the log file's name is never
+// written: the client runs without log, and the constructor does not block.
+TEST_F(LogTest, PlantedLinkOrFifoLeavesTheClientWithoutLog) {
+  const std::string victim = (temp_dir() / "victim").string();
+  for (const char* kind : {"link", "fifo"}) {
+    SCOPED_TRACE(kind);
+    boost::filesystem::remove_all(log_dir());
+    boost::filesystem::create_directory(log_dir());
+    std::ofstream(victim) << "kept";
+    for (const auto& name : log_names_from_now(30)) {
+      std::string path = (log_dir() / name).string();
+      if (std::string(kind) == "link") {
+        boost::filesystem::create_symlink(victim, path);
+      } else {
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+      }
+    }
+    std::string user = kUser, password = kPassword, host = service.host();
+    service.reply("GET", api("/file_servers"), Reply::json(200, kFileServerReply));
+    {
+      CurlClient c(user, password, host, "", 2, log_dir().string(), 0);
+      EXPECT_TRUE(c.get_file_server()->statusIsSet());
+    }
+    std::ifstream in(victim);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "kept");
+    for (const auto& entry : boost::filesystem::directory_iterator(log_dir())) {
+      EXPECT_FALSE(boost::filesystem::is_regular_file(boost::filesystem::symlink_status(entry)))
+          << entry.path();
+    }
+  }
+}
+
+// Every request and reply body goes to the log: only its owner may read it.
+TEST_F(LogTest, NewFileIsReadableAndWritableByItsOwnerOnly) {
+  mode_t previous = umask(0);
+  client();
+  umask(previous);
+  auto files = log_files();
+  ASSERT_EQ(files.size(), 1u);
+  struct stat info {};
+  ASSERT_EQ(stat(files[0].c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+// Each line goes out whole in one write: two clients appending long lines to
+// one file never mix inside a line.
+TEST_F(LogTest, TwoClientsAppendingToOneFileNeverMixInsideALine) {
+  std::string user = kUser, password = kPassword, host = service.host();
+  std::unique_ptr<CurlClient> first, second;
+  for (int tries = 0; tries < 5; ++tries) {
+    boost::filesystem::remove_all(log_dir());
+    first = std::make_unique<CurlClient>(user, password, host, "", 2, log_dir().string(), 0);
+    second = std::make_unique<CurlClient>(user, password, host, "", 2, log_dir().string(), 0);
+    if (log_files().size() == 1) break;
+  }
+  ASSERT_EQ(log_files().size(), 1u);
+  const std::string a(16384, 'a'), b(16384, 'b');
+  constexpr int kLines = 300;
+  auto write_lines = [&](CurlClient* c, const std::string& message) {
+    for (int i = 0; i < kLines; ++i) c->Log(2, "INFO", "f.cpp", i, message);
+  };
+  std::thread one(write_lines, first.get(), a);
+  std::thread two(write_lines, second.get(), b);
+  one.join();
+  two.join();
+  first.reset();
+  second.reset();
+
+  // Split by hand: the line pattern of log_entries() is slow on long lines.
+  long as = 0, bs = 0, mixed = 0;
+  std::istringstream in(log_text());
+  for (std::string line; std::getline(in, line);) {
+    auto at = line.find(" f.cpp:");
+    if (at == std::string::npos && line.size() < 200 && !line.empty()) continue;  // own lines
+    auto message = at == std::string::npos ? std::string::npos : line.find(" INFO ", at);
+    std::string text = message == std::string::npos ? line : line.substr(message + 6);
+    if (text == a) {
+      ++as;
+    } else if (text == b) {
+      ++bs;
+    } else {
+      ++mixed;
+    }
+  }
+  EXPECT_EQ(mixed, 0);
+  EXPECT_EQ(as, kLines);
+  EXPECT_EQ(bs, kLines);
+}
+
+// The message of a log line is built only when its level is written, and
+// nothing thrown while building it reaches the caller.
+TEST_F(LogTest, MessageIsBuiltOnlyWhenItsLevelIsWritten) {
+  const struct {
+    std::int32_t log_level;
+    std::int32_t level;
+    bool built;
+  } cases[] = {{0, 2, false}, {0, 4, false}, {4, 2, false}, {4, 4, true}, {2, 2, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("log level " + std::to_string(c.log_level) + ", line " + std::to_string(c.level));
+    destroy_client();
+    boost::filesystem::remove_all(log_dir());
+    CurlClient& cl = client({c.log_level, 0});
+    const char* word = c.level == 2 ? "INFO" : "ERROR";
+    int builds = 0;
+    CurlClientTestAccess::log_through_macro(cl, c.level, word, [&] {
+      ++builds;
+      return std::string("built");
+    });
+    EXPECT_EQ(builds, c.built ? 1 : 0);
+    EXPECT_EQ(log_has(word, "built"), c.built);
+  }
+}
+
+TEST_F(LogTest, FailureWhileBuildingAMessageNeverReachesTheCaller) {
+  CurlClient& c = client();
+  EXPECT_NO_THROW(CurlClientTestAccess::log_through_macro(
+      c, 2, "INFO", []() -> std::string { throw std::out_of_range("cannot be written"); }));
+  c.Log(2, "INFO", __FILE__, __LINE__, "next line");
+  EXPECT_TRUE(logged("INFO", "next line"));
+  EXPECT_FALSE(log_has("INFO", "cannot be written"));
 }
 
 TEST_F(LogTest, DirectoryThatIsAFileLeavesTheClientWithoutLog) {

@@ -567,6 +567,25 @@ INSTANTIATE_TEST_SUITE_P(Edits, NotificationPolicyUpdateBodyTest,
                                                R"({"resources":{"file_operation_list":["FILE_DELETE"],"mount_target_reference_list":[{"kind":"mount_target","uuid":"mt-1"}],"partner_server_reference_list":[],"protocol_type_list":["NFS"]}})"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A date-time the JSON library cannot write again (in year 10000 once in UTC)
+// reads as the default one, so such a policy can still be updated.
+TEST_F(NotificationPolicyTest, UpdateOfAPolicyReadWithAnUnwritableDateSendsTheDefaultDate) {
+  const std::string metadata =
+      R"({"kind":"notification_policy","last_update_time":"9999-12-31T23:59:59-01:00","uuid":"np-1"})";
+  service.reply("GET", api("/notification_policies/np-1"),
+                Reply::json(200, R"({"api_version":"3.0","metadata":)" + metadata +
+                                     R"(,"spec":{"resources":)" + kEmptyResources +
+                                     R"(},"status":{"name":"p","state":"COMPLETE"}})"));
+  service.reply("PUT", api("/notification_policies/np-1"), policy("COMPLETE"));
+  EXPECT_TRUE(client().update_notification_policy(kUuid, {}, {}, {{"mount_target", "mt-1"}}, {},
+                                                  boost::none, boost::none, boost::none,
+                                                  boost::none, true));
+
+  auto puts = service.requests("PUT", api("/notification_policies/np-1"));
+  ASSERT_EQ(puts.size(), 1u);
+  EXPECT_THAT(puts[0].body, HasSubstr(R"("last_update_time":"1601-01-01T00:00:00Z")"));
+}
+
 // A failed current read, or one without a spec, raises 771 and sends nothing.
 struct UpdateReadCase {
   const char* name;

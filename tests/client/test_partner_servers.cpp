@@ -1010,7 +1010,19 @@ INSTANTIATE_TEST_SUITE_P(
                    {"{}", R"({"offset":2})"},
                    ""},
         LookupCase{"no_total_matches", {page({entity("a", "u7")})}, {"{}"}, ""},
-        LookupCase{"empty_page_ends_the_lookup", {page({}, 5)}, {"{}"}, ""}),
+        LookupCase{"empty_page_ends_the_lookup", {page({}, 5)}, {"{}"}, ""},
+        // A service that ignores "offset" answers with the same page again:
+        // a page without a server not seen before ends the lookup.
+        LookupCase{"offset_ignored",
+                   {page({entity("a", "u7"), entity("b", "u8")}, 1000)},
+                   {"{}", R"({"offset":2})"},
+                   ""},
+        // Totals that grow on later pages are not followed.
+        LookupCase{"first_total_bounds_the_pages",
+                   {page({entity("a", "u7")}, 2), page({entity("b", "u8")}, 1000),
+                    page({entity("c", "u9")}, 1000)},
+                   {"{}", R"({"offset":1})"},
+                   ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PartnerServerTest, LookupFailurePassesThroughBeforeAnyPost) {

@@ -65,6 +65,9 @@ INSTANTIATE_TEST_SUITE_P(Replies, FileServerWithoutStatusTest,
 TEST_F(FileServerReadTest, ReplyThatIsNotJsonRaisesTheJsonError) {
   service.reply("GET", api("/file_servers"), Reply::json(200, "not json"));
   EXPECT_THROW(client().get_file_server(), web::json::json_exception);
+  // Also for the reader's error on a high surrogate escape without its low one.
+  service.reply("GET", api("/file_servers"), Reply::json(200, R"({"a":"\ud800\u0041"})"));
+  EXPECT_THROW(client().get_file_server(), web::json::json_exception);
   auto entries = log_entries();
   EXPECT_FALSE(std::any_of(entries.begin(), entries.end(),
                            [](const auto& e) { return e.level == "ERROR"; }));

@@ -349,6 +349,32 @@ TEST_F(SnapshotTest, CreateWaitLogsEachReReadAsTheModelSeesIt) {
                           "Get snapshot response : " + sorted(snapshot("sn-1", "COMPLETE"))));
 }
 
+// An instant the JSON library cannot write again (past the end of year 9999)
+// reads as the default date-time, so the model's view of a reply can always
+// be written.
+TEST_F(SnapshotTest, CreateWithUnwritableDatesReturnsTheUuid) {
+  auto with_time = [](const std::string& reply, const std::string& key, const std::string& time) {
+    std::string metadata = R"("metadata":{)";
+    std::string text = reply;
+    text.insert(text.find(metadata) + metadata.size(), "\"" + key + "\":\"" + time + "\",");
+    return text;
+  };
+  service.reply("POST", kSnapshots,
+                Reply::json(202, with_time(snapshot("sn-1", "PENDING"), "creation_time",
+                                           "9999-12-31T23:59:59-01:00")));
+  service.reply("GET", kSnapshots + "/sn-1",
+                Reply::json(200, with_time(snapshot("sn-1", "COMPLETE"), "last_update_time",
+                                           "9999-12-31T23:59:60Z")));
+
+  EXPECT_EQ(client().create_mount_target_snapshot("mt-1", "n", "d", true), "sn-1");
+  EXPECT_TRUE(logged("INFO", "Create Mount_target_snapshot response" +
+                                 sorted(with_time(snapshot("sn-1", "PENDING"), "creation_time",
+                                                  "1601-01-01T00:00:00Z"))));
+  EXPECT_TRUE(logged("INFO", "Get snapshot response : " +
+                                 sorted(with_time(snapshot("sn-1", "COMPLETE"), "last_update_time",
+                                                  "1601-01-01T00:00:00Z"))));
+}
+
 TEST_F(SnapshotTest, CreateFailuresOfTheTransportPassUnchanged) {
   service.reply("POST", kSnapshots,
                 Reply::json(409, R"({"message_list":[{"reason":"CONFLICT","message":"busy"}]})"));

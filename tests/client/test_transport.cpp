@@ -284,7 +284,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "HTTP status 404"},
         DecodeCase{"first_entry_null", 404, R"({"message_list":[null]})", "HTTP status 404"},
         DecodeCase{"first_entry_without_reason", 401, R"({"message_list":[{"message":"m"}]})",
-                   "HTTP status 401"}),
+                   "HTTP status 401"},
+        // A high surrogate escape not followed by a low one.
+        DecodeCase{"broken_surrogate_pair", 404,
+                   R"({"message_list":[{"reason":"\ud800\u0041","message":"m"}]})",
+                   "HTTP status 404"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Verification stays on: a certificate of an unknown issuer or for another

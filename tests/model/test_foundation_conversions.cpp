@@ -14,13 +14,21 @@
 #include <cpprest/json.h>
 
 #include "model/HttpContent.h"
+#include "model/Message_resource.h"
 #include "model/ModelBase.h"
+#include "model/Mount_target_snapshot_metadata.h"
+#include "model/MultipartFormData.h"
+#include "model/Notification_policy_details.h"
 #include "model/Object.h"
 
 #include "ModelTestSupport.h"
 
 using io::swagger::client::model::HttpContent;
+using io::swagger::client::model::Message_resource;
 using io::swagger::client::model::ModelBase;
+using io::swagger::client::model::Mount_target_snapshot_metadata;
+using io::swagger::client::model::MultipartFormData;
+using io::swagger::client::model::Notification_policy_details;
 using io::swagger::client::model::Object;
 using pemblor::test::dataOf;
 using web::json::value;
@@ -105,8 +113,9 @@ TEST(FromJson, Int64ReadsWholeNumbersInRangeAndCutsFractions) {
     value v = value::parse(c.first);
     EXPECT_EQ(ModelBase::int64_tFromJson(v), c.second) << c.first;
   }
-  for (const char* text :
-       {"9223372036854775808", "18446744073709551615", "1e19", "-9.3e18", "\"1\"", "null"}) {
+  // The JSON library holds "-9223372036854775809" as the double -2^63.
+  for (const char* text : {"9223372036854775808", "18446744073709551615", "-9223372036854775809",
+                           "1e19", "-9.3e18", "\"1\"", "null"}) {
     value v = value::parse(text);
     EXPECT_THROW(ModelBase::int64_tFromJson(v), web::json::json_exception) << text;
   }
@@ -166,18 +175,10 @@ TEST(FromHttpContent, ReadsNumbersAndBooleansLeniently) {
     double d;
     bool b;
   } cases[] = {
-      {" 42abc", 42, 42, 42, true},
-      {"abc", 0, 0, 0, false},
-      {"", 0, 0, 0, false},
-      {"-9000000000", std::numeric_limits<int32_t>::min(), -9000000000, -9e9, true},
-      {"2.5x", 2, 2, 2.5, true},
-      {"0", 0, 0, 0, false},
-      {"1", 1, 1, 1, true},
-      {"2", 2, 2, 2, true},
-      {"true", 0, 0, 0, true},
-      {" TRUE ", 0, 0, 0, true},
-      {"False", 0, 0, 0, false},
-      {"yes", 0, 0, 0, false},
+      {" 42abc", 42, 42, 42, true}, {"abc", 0, 0, 0, false}, {"", 0, 0, 0, false},
+      {"2.5x", 2, 2, 2.5, true},    {"0", 0, 0, 0, false},   {"1", 1, 1, 1, true},
+      {"2", 2, 2, 2, true},         {"true", 0, 0, 0, true}, {" TRUE ", 0, 0, 0, true},
+      {"False", 0, 0, 0, false},    {"yes", 0, 0, 0, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("\"" + c.text + "\"");
@@ -190,13 +191,27 @@ TEST(FromHttpContent, ReadsNumbersAndBooleansLeniently) {
 }
 
 // The number and boolean readers read as formatted extraction from a string
-// stream of the part's text does, in whatever global locale is set.
+// stream of the part's text does, in whatever global locale is set; an
+// integer reader raises where that extraction fails with a number (a number
+// outside the type).
 template <class T>
-T extracted(const std::string& text) {
+T extracted(const std::string& text, bool* outOfRange = nullptr) {
   std::istringstream stream(text);
   T value = 0;
   stream >> value;
+  if (outOfRange) *outOfRange = stream.fail() && value != 0;
   return value;
+}
+
+template <class T>
+void expectIntegerAsExtracted(const std::function<T()>& read, const std::string& text) {
+  bool outOfRange = false;
+  const T expected = extracted<T>(text, &outOfRange);
+  if (outOfRange) {
+    EXPECT_THROW(read(), web::json::json_exception);
+  } else {
+    EXPECT_EQ(read(), expected);
+  }
 }
 
 bool extractedBool(const std::string& text) {
@@ -217,8 +232,10 @@ void expectReadAsExtracted(const std::string& text) {
   };
   for (const auto& make : std::vector<std::function<std::shared_ptr<HttpContent>()>>{
            [&] { return textPart(text); }, user}) {
-    EXPECT_EQ(ModelBase::int32_tFromHttpContent(make()), extracted<int32_t>(text));
-    EXPECT_EQ(ModelBase::int64_tFromHttpContent(make()), extracted<int64_t>(text));
+    expectIntegerAsExtracted<int32_t>([&] { return ModelBase::int32_tFromHttpContent(make()); },
+                                      text);
+    expectIntegerAsExtracted<int64_t>([&] { return ModelBase::int64_tFromHttpContent(make()); },
+                                      text);
     EXPECT_EQ(ModelBase::boolFromHttpContent(make()), extractedBool(text));
   }
 }
@@ -317,6 +334,102 @@ TEST(ConversionPart, StreamMadeLaterStandsWhereReadsAndWritesLeftIt) {
   replaced->setData(nullptr);
   EXPECT_EQ(replaced->getData(), nullptr);
   EXPECT_EQ(dataOf(replaced), "");
+}
+
+TEST(FromHttpContent, IntegerOutsideItsTypeRaises) {
+  const struct {
+    std::string text;
+    bool int32_fits;
+    bool int64_fits;
+  } cases[] = {
+      {"2147483647", true, true},
+      {"-2147483648", true, true},
+      {"2147483648", false, true},
+      {"-2147483649", false, true},
+      {" -9000000000 rest", false, true},
+      {"9223372036854775807", false, true},
+      {"-9223372036854775808", false, true},
+      {"9223372036854775808", false, false},
+      {"-9223372036854775809", false, false},
+      {"99999999999999999999", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("\"" + c.text + "\"");
+    if (c.int32_fits) {
+      EXPECT_EQ(ModelBase::int32_tFromHttpContent(textPart(c.text)), std::stoi(c.text));
+    } else {
+      EXPECT_THROW(ModelBase::int32_tFromHttpContent(textPart(c.text)), web::json::json_exception);
+    }
+    if (c.int64_fits) {
+      EXPECT_EQ(ModelBase::int64_tFromHttpContent(textPart(c.text)), std::stoll(c.text));
+    } else {
+      EXPECT_THROW(ModelBase::int64_tFromHttpContent(textPart(c.text)), web::json::json_exception);
+    }
+  }
+}
+
+// The JSON library's std::range_error for a high surrogate escape without its
+// low one reaches every reader of a JSON part as its json_exception.
+TEST(FromHttpContent, JsonPartWithABrokenSurrogatePairRaisesTheJsonError) {
+  const std::string broken = R"({"a":"\ud800\u0041"})";
+  auto bodyWith = [&](const std::string& name, const std::string& text) {
+    auto body = std::make_shared<MultipartFormData>("BND");
+    body->add(ModelBase::toHttpContent(name, text, "application/json"));
+    return body;
+  };
+  Object object;
+  Message_resource message;
+  Notification_policy_details details;
+  const std::pair<const char*, std::function<void()>> readers[] = {
+      {"value", [&] { ModelBase::valueFromHttpContent(textPart(broken)); }},
+      {"Object", [&] { object.fromMultiPart(bodyWith("object", broken), ""); }},
+      {"map", [&] { message.fromMultiPart(bodyWith("details", broken), ""); }},
+      {"list",
+       [&] { details.fromMultiPart(bodyWith("protocol_type_list", "[" + broken + "]"), ""); }},
+  };
+  for (const auto& reader : readers) {
+    SCOPED_TRACE(reader.first);
+    try {
+      reader.second();
+      ADD_FAILURE() << "nothing raised";
+    } catch (const web::json::json_exception& e) {
+      EXPECT_STREQ(e.what(), "UTF-16 string has invalid low surrogate");
+    }
+  }
+}
+
+// What reads can be written: an instant the JSON library cannot write (after
+// 9999-12-31T23:59:59.999Z) reads as the default date-time, as text that is
+// not a date-time does.
+TEST(Dates, AnInstantThatCannotBeWrittenReadsAsTheDefault) {
+  for (const char* text :
+       {"9999-12-31T23:59:59-01:00", "9999-12-31T23:59:60Z", "9999-12-31T23:59:59.9999Z",
+        "9999-12-31T23:59:59.9991Z", "9999-12-31T23:30:00-00:30", "9999-12-31T23:00:00-23:59"}) {
+    SCOPED_TRACE(text);
+    value json = value::string(text);
+    EXPECT_EQ(ModelBase::dateFromJson(json), utility::datetime());
+    EXPECT_EQ(ModelBase::dateFromHttpContent(textPart(text)), utility::datetime());
+
+    Mount_target_snapshot_metadata metadata;
+    value read = value::parse(std::string(R"({"kind":"k","creation_time":")") + text + "\"}");
+    metadata.fromJson(read);
+    EXPECT_EQ(metadata.toJson().serialize(),
+              R"({"creation_time":"1601-01-01T00:00:00Z","kind":"k"})");
+    auto body = std::make_shared<MultipartFormData>("BND");
+    body->add(ModelBase::toHttpContent("creation_time", std::string(text), ""));
+    Mount_target_snapshot_metadata fromParts;
+    fromParts.fromMultiPart(body, "");
+    EXPECT_NO_THROW(fromParts.toMultipart(std::make_shared<MultipartFormData>("BND"), ""));
+  }
+  // The last instant that can be written, and the earliest ones, stay.
+  for (const char* text : {"9999-12-31T23:59:59.999Z", "9999-12-31T23:59:59Z",
+                           "1601-01-01T00:00:00.0000001Z", "1601-01-01T01:00:00Z"}) {
+    SCOPED_TRACE(text);
+    value json = value::string(text);
+    EXPECT_EQ(ModelBase::toJson(ModelBase::dateFromJson(json)).as_string(), text);
+    EXPECT_EQ(ModelBase::dateFromHttpContent(textPart(text)).to_string(utility::datetime::ISO_8601),
+              text);
+  }
 }
 
 TEST(FromHttpContent, ReadsTextDatesAndJson) {

@@ -1,7 +1,7 @@
 // Built twice: linked with pemblor_objects (the library inside the
 // executable) and with the shared libpemblor. In both, the client's handle
 // must come from the test shim and trust the test CA.
-#include "CurlClient.h"
+#include <pemblor/CurlClient.h>
 #include "FakeFileService.h"
 #include "TestTls.h"
 
