@@ -370,14 +370,29 @@ std::string ModelBase::stringFromHttpContent(std::shared_ptr<HttpContent> value)
   return readAll(*data);
 }
 
+namespace {
+// The text of a part, as stringFromHttpContent reads it: a conversion's part
+// lends its own (valid while the caller holds the part), any other is read
+// into `copy`.
+const std::string& textOf(const std::shared_ptr<HttpContent>& value, std::string& copy) {
+  if (detail::TextPart* part = detail::TextPart::of(value.get())) {
+    if (const std::string* text = part->readText()) {
+      return *text;
+    }
+  }
+  copy = ModelBase::stringFromHttpContent(value);
+  return copy;
+}
+}  // namespace
+
 int32_t ModelBase::int32_tFromHttpContent(std::shared_ptr<HttpContent> value) {
-  return extractInteger<int32_t>(stringFromHttpContent(std::move(value)),
-                                 "Number out of range for a 32-bit integer");
+  std::string copy;
+  return extractInteger<int32_t>(textOf(value, copy), "Number out of range for a 32-bit integer");
 }
 
 int64_t ModelBase::int64_tFromHttpContent(std::shared_ptr<HttpContent> value) {
-  return extractInteger<int64_t>(stringFromHttpContent(std::move(value)),
-                                 "Number out of range for a 64-bit integer");
+  std::string copy;
+  return extractInteger<int64_t>(textOf(value, copy), "Number out of range for a 64-bit integer");
 }
 
 float ModelBase::floatFromHttpContent(std::shared_ptr<HttpContent> value) {
@@ -389,7 +404,8 @@ double ModelBase::doubleFromHttpContent(std::shared_ptr<HttpContent> value) {
 }
 
 bool ModelBase::boolFromHttpContent(std::shared_ptr<HttpContent> value) {
-  const std::string text = stringFromHttpContent(std::move(value));
+  std::string copy;
+  const std::string& text = textOf(value, copy);
   std::string word = firstWord(text);
   for (char& c : word) {
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -404,12 +420,14 @@ bool ModelBase::boolFromHttpContent(std::shared_ptr<HttpContent> value) {
 }
 
 utility::datetime ModelBase::dateFromHttpContent(std::shared_ptr<HttpContent> value) {
-  return detail::writableOrDefault(utility::datetime::from_string(
-      stringFromHttpContent(std::move(value)), utility::datetime::ISO_8601));
+  std::string copy;
+  return detail::writableOrDefault(
+      utility::datetime::from_string(textOf(value, copy), utility::datetime::ISO_8601));
 }
 
 web::json::value ModelBase::valueFromHttpContent(std::shared_ptr<HttpContent> value) {
-  return detail::parseJson(stringFromHttpContent(std::move(value)));
+  std::string copy;
+  return detail::parseJson(textOf(value, copy));
 }
 
 // Base64.
