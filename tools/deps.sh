@@ -4,7 +4,8 @@
 set -euo pipefail
 packages=(cmake g++ make libcurl4-openssl-dev libcpprest-dev libboost-filesystem-dev
           libboost-system-dev libboost-dev libgtest-dev libgmock-dev libbenchmark-dev
-          libssl-dev openssl ca-certificates python3 pkg-config clang-format)
+          libssl-dev openssl ca-certificates python3 pkg-config clang-format
+          clang libclang-rt-14-dev llvm-14)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -15,15 +15,15 @@
 #include "CurlClient.h"
 #include "CurlClientInternal.h"
 #include "LogTime.h"
+#include "TransferTimeouts.h"
 #include "UrlEncode.h"
 #include "model/detail_read.h"
 
 namespace {
 
-constexpr long kConnectTimeoutSeconds = 30;
-// A transfer slower than 1 byte/s for 120 s counts as failed (and is retried).
+// A transfer slower than 1 byte/s for the stall limit counts as failed (and
+// is retried).
 constexpr long kLowSpeedLimitBytes = 1;
-constexpr long kLowSpeedTimeSeconds = 120;
 constexpr std::chrono::seconds kFirstRetryPause{1};
 constexpr std::chrono::seconds kLongestRetryPause{30};
 
@@ -182,9 +182,10 @@ void CurlClient::configure_handle(const std::string& user, const std::string& pa
   set(curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https"));
   set(curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L));
   set(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
-  set(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds));
+  const pemblor::detail::TransferTimeouts timeouts = pemblor::detail::transfer_timeouts();
+  set(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeouts.connect.count())));
   set(curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedLimitBytes));
-  set(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kLowSpeedTimeSeconds));
+  set(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeouts.stall.count())));
   set(curl_easy_setopt(h, CURLOPT_COOKIEFILE, ""));
   curl_slist* list = curl_slist_append(nullptr, "Content-Type: application/json");
   if (list) {

@@ -115,6 +115,14 @@ Reply Reply::hang(std::chrono::milliseconds how_long) {
   return r;
 }
 
+Reply Reply::stall(std::string full_body, std::size_t bytes_sent,
+                   std::chrono::milliseconds how_long) {
+  Reply r = partialBody(std::move(full_body), bytes_sent);
+  r.failure = Failure::Stall;
+  r.hang_for = how_long;
+  return r;
+}
+
 Reply& Reply::header(std::string name, std::string value) {
   headers.emplace_back(std::move(name), std::move(value));
   return *this;
@@ -164,6 +172,8 @@ struct FakeFileService::Impl {
   ssl::context tls{ssl::context::tls_server};
   asio::io_context ioc;
   tcp::acceptor acceptor{ioc};
+  // Connections of a silent service, kept open and never read (io thread only).
+  std::vector<tcp::socket> silent_sockets;
   std::thread thread;
 
   void bind();
@@ -257,7 +267,10 @@ class Session : public std::enable_shared_from_this<Session> {
         return;
       }
       case Reply::Failure::PartialBody:
-        sendPartial();
+        sendPartial(false);
+        return;
+      case Reply::Failure::Stall:
+        sendPartial(true);
         return;
       case Reply::Failure::Hang:
         timer_.expires_after(reply_.hang_for);
@@ -296,7 +309,9 @@ class Session : public std::enable_shared_from_this<Session> {
     });
   }
 
-  void sendPartial() {
+  // The head and the first partial_bytes of the body; then the connection
+  // closes, or with `stall` stays silent for hang_for first.
+  void sendPartial(bool stall) {
     http::response<http::string_body> res;
     res.version(11);
     res.result(reply_.status);
@@ -308,7 +323,14 @@ class Session : public std::enable_shared_from_this<Session> {
     raw_ += "\r\n";
     raw_ += reply_.body.substr(0, reply_.partial_bytes);
     asio::async_write(stream_, asio::buffer(raw_),
-                      [self = shared_from_this()](error_code, std::size_t) { self->drop(); });
+                      [self = shared_from_this(), stall](error_code ec, std::size_t) {
+                        if (ec || !stall) {
+                          self->drop();
+                          return;
+                        }
+                        self->timer_.expires_after(self->reply_.hang_for);
+                        self->timer_.async_wait([self](error_code) { self->drop(); });
+                      });
   }
 
   // Closes the TCP connection without a TLS close_notify, as a dropped link would.
@@ -357,7 +379,12 @@ void FakeFileService::Impl::bind() {
 void FakeFileService::Impl::accept() {
   acceptor.async_accept([this](error_code ec, tcp::socket socket) {
     if (ec) return;  // the acceptor was closed
-    std::make_shared<Session>(*this, std::move(socket), connectionAccepted())->start();
+    const std::size_t id = connectionAccepted();
+    if (options.silent) {
+      silent_sockets.push_back(std::move(socket));
+    } else {
+      std::make_shared<Session>(*this, std::move(socket), id)->start();
+    }
     accept();
   });
 }

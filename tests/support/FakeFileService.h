@@ -74,6 +74,8 @@ struct Reply {
     PartialBody,  // send the status line and headers with Content-Length of the full
                   // body, then only partial_bytes of it, then close
     Hang,         // send nothing for hang_for, then close without a reply
+    Stall,        // as PartialBody, but then stay silent for hang_for with the
+                  // connection open, then close
   };
 
   unsigned status = 200;
@@ -85,7 +87,7 @@ struct Reply {
   std::chrono::milliseconds delay{0};  // real-time wait before acting
   Failure failure = Failure::None;
   std::size_t partial_bytes = 0;          // PartialBody: body bytes actually sent
-  std::chrono::milliseconds hang_for{0};  // Hang: how long to stay silent
+  std::chrono::milliseconds hang_for{0};  // Hang, Stall: how long to stay silent
   bool close_after = false;               // close the connection after this reply
   unsigned count = 1;                     // how many requests this entry serves
 
@@ -95,6 +97,8 @@ struct Reply {
   static Reply reset();
   static Reply partialBody(std::string full_body, std::size_t bytes_sent, unsigned status = 200);
   static Reply hang(std::chrono::milliseconds how_long);
+  static Reply stall(std::string full_body, std::size_t bytes_sent,
+                     std::chrono::milliseconds how_long);
 
   Reply& header(std::string name, std::string value);
   Reply& after(std::chrono::milliseconds wait);  // sets delay
@@ -108,6 +112,9 @@ class FakeFileService {
 
   struct Options {
     ServerCert certificate = ServerCert::Trusted;
+    // Accept every connection and never answer on it, not even the TLS
+    // handshake; the connection stays open while the service lives.
+    bool silent = false;
   };
 
   static constexpr std::uint16_t kPort = 9440;
