@@ -70,7 +70,8 @@ const std::string& noContentType() {
 // type answers both from one search; a derived body is asked both, as always.
 bool findPart(const Body& body, const std::string& name, std::shared_ptr<HttpContent>& part) {
   if (!body) return false;
-  if (typeid(*body) == typeid(MultipartFormData)) {
+  const MultipartFormData& asked = *body;
+  if (typeid(asked) == typeid(MultipartFormData)) {
     part = body->getContent(name);  // never holds an empty pointer
     return static_cast<bool>(part);
   }
