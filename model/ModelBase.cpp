@@ -4,13 +4,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <locale>
 #include <sstream>
+#include <type_traits>
 
 #include "detail_read.h"
+#include "detail_text_part.h"
 
 namespace io {
 namespace swagger {
@@ -26,14 +30,10 @@ std::shared_ptr<std::istream> textStream(const std::string& text) {
   return std::make_shared<std::stringstream>(text, std::ios_base::in | std::ios_base::out);
 }
 
-std::shared_ptr<HttpContent> newPart(const std::string& name, const std::string& text,
+// A "form-data" part holding the text; its stream is made when first asked for.
+std::shared_ptr<HttpContent> newPart(const std::string& name, std::string text,
                                      const std::string& contentType) {
-  auto content = std::make_shared<HttpContent>();
-  content->setName(name);
-  content->setContentDisposition("form-data");
-  content->setContentType(contentType);
-  content->setData(textStream(text));
-  return content;
+  return std::make_shared<detail::TextPart>(name, std::move(text), contentType);
 }
 
 // The whole stream from its start. A stream that cannot seek gives what is
@@ -42,7 +42,16 @@ std::string readAll(std::istream& stream) {
   stream.clear();
   stream.seekg(0, std::ios_base::beg);
   stream.clear();
-  return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+  std::string text;
+  std::streambuf* buffer = stream.rdbuf();
+  if (!buffer) {
+    return text;
+  }
+  char chunk[4096];
+  for (std::streamsize got; (got = buffer->sgetn(chunk, sizeof chunk)) > 0;) {
+    text.append(chunk, static_cast<size_t>(got));
+  }
+  return text;
 }
 
 // Length of a stream, or -1 when its end cannot be measured. Leaves the read
@@ -55,6 +64,61 @@ std::streamoff measure(std::istream& stream) {
   stream.seekg(0, std::ios_base::beg);
   stream.clear();
   return length;
+}
+
+// Formatted extraction reads as in the classic locale while that is the
+// global one; then the readers below do its work without a stream.
+bool classicLocale() { return std::locale() == std::locale::classic(); }
+
+bool isClassicSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// What extracting a long from a string stream of the text gives in the classic
+// locale: white space skipped, an optional sign, decimal digits up to the
+// first other character; 0 without digits, the nearest limit when out of range.
+// `failed` tells, as the stream's failbit would, that there were no digits or
+// the number was out of range.
+long extractLong(const std::string& text, bool& failed) {
+  size_t i = 0;
+  const size_t n = text.size();
+  while (i < n && isClassicSpace(text[i])) ++i;
+  bool negative = false;
+  if (i < n && (text[i] == '-' || text[i] == '+')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  const unsigned long limit = negative ? static_cast<unsigned long>(LONG_MAX) + 1 : LONG_MAX;
+  unsigned long result = 0;
+  bool digits = false;
+  bool overflow = false;
+  for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i) {
+    digits = true;
+    const unsigned long digit = static_cast<unsigned long>(text[i] - '0');
+    if (result > (limit - digit) / 10) {
+      overflow = true;
+    } else {
+      result = result * 10 + digit;
+    }
+  }
+  failed = !digits || overflow;
+  if (!digits) return 0;
+  if (overflow) return negative ? LONG_MIN : LONG_MAX;
+  return negative ? static_cast<long>(0 - result) : static_cast<long>(result);
+}
+
+// Extraction into int goes through long and stops, failing, at the limits of
+// int.
+template <class T>
+T clampedTo(long value, bool& failed) {
+  static_assert(std::is_integral<T>::value && sizeof(T) <= sizeof(long), "an integer up to long");
+  if (value < static_cast<long>(std::numeric_limits<T>::min())) {
+    failed = true;
+    return std::numeric_limits<T>::min();
+  }
+  if (value > static_cast<long>(std::numeric_limits<T>::max())) {
+    failed = true;
+    return std::numeric_limits<T>::max();
+  }
+  return static_cast<T>(value);
 }
 
 template <class T>
@@ -70,11 +134,43 @@ T extractNumber(const std::string& text) {
 // number fails with 0).
 template <class T>
 T extractInteger(const std::string& text, const char* outOfRange) {
+  if (classicLocale()) {
+    bool failed = false;
+    const T whole = clampedTo<T>(extractLong(text, failed), failed);
+    if (failed && whole != 0) throw web::json::json_exception(outOfRange);
+    return whole;
+  }
   std::istringstream stream(text);
   T value = 0;
   stream >> value;
   if (stream.fail() && value != 0) throw web::json::json_exception(outOfRange);
   return value;
+}
+
+// The first word of the text, as extracting a std::string gives it.
+std::string firstWord(const std::string& text) {
+  if (classicLocale()) {
+    size_t begin = 0;
+    while (begin < text.size() && isClassicSpace(text[begin])) ++begin;
+    size_t end = begin;
+    while (end < text.size() && !isClassicSpace(text[end])) ++end;
+    return text.substr(begin, end - begin);
+  }
+  std::istringstream words(text);
+  std::string word;
+  words >> word;
+  return word;
+}
+
+// A bool extracted in numeric form: 0 is false, any other number true, no
+// number false.
+bool extractBool(const std::string& text) {
+  bool failed = false;
+  if (classicLocale()) return extractLong(text, failed) != 0;
+  std::istringstream number(text);
+  bool result = false;
+  number >> result;
+  return result;
 }
 
 int base64Value(char c) {
@@ -289,6 +385,11 @@ std::string ModelBase::stringFromHttpContent(std::shared_ptr<HttpContent> value)
   if (!value) {
     return std::string();
   }
+  if (detail::TextPart* part = detail::TextPart::of(value.get())) {
+    if (const std::string* text = part->readText()) {
+      return *text;
+    }
+  }
   std::shared_ptr<std::istream> data = value->getData();
   if (!data) {
     return std::string();
@@ -296,14 +397,29 @@ std::string ModelBase::stringFromHttpContent(std::shared_ptr<HttpContent> value)
   return readAll(*data);
 }
 
+namespace {
+// The text of a part, as stringFromHttpContent reads it: a conversion's part
+// lends its own (valid while the caller holds the part), any other is read
+// into `copy`.
+const std::string& textOf(const std::shared_ptr<HttpContent>& value, std::string& copy) {
+  if (detail::TextPart* part = detail::TextPart::of(value.get())) {
+    if (const std::string* text = part->readText()) {
+      return *text;
+    }
+  }
+  copy = ModelBase::stringFromHttpContent(value);
+  return copy;
+}
+}  // namespace
+
 int32_t ModelBase::int32_tFromHttpContent(std::shared_ptr<HttpContent> value) {
-  return extractInteger<int32_t>(stringFromHttpContent(std::move(value)),
-                                 "Number out of range for a 32-bit integer");
+  std::string copy;
+  return extractInteger<int32_t>(textOf(value, copy), "Number out of range for a 32-bit integer");
 }
 
 int64_t ModelBase::int64_tFromHttpContent(std::shared_ptr<HttpContent> value) {
-  return extractInteger<int64_t>(stringFromHttpContent(std::move(value)),
-                                 "Number out of range for a 64-bit integer");
+  std::string copy;
+  return extractInteger<int64_t>(textOf(value, copy), "Number out of range for a 64-bit integer");
 }
 
 float ModelBase::floatFromHttpContent(std::shared_ptr<HttpContent> value) {
@@ -315,10 +431,9 @@ double ModelBase::doubleFromHttpContent(std::shared_ptr<HttpContent> value) {
 }
 
 bool ModelBase::boolFromHttpContent(std::shared_ptr<HttpContent> value) {
-  const std::string text = stringFromHttpContent(std::move(value));
-  std::istringstream words(text);
-  std::string word;
-  words >> word;
+  std::string copy;
+  const std::string& text = textOf(value, copy);
+  std::string word = firstWord(text);
   for (char& c : word) {
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
@@ -328,20 +443,18 @@ bool ModelBase::boolFromHttpContent(std::shared_ptr<HttpContent> value) {
   if (word == "false") {
     return false;
   }
-  // Numeric form: 0 is false, any other number true, no number false.
-  std::istringstream number(text);
-  bool result = false;
-  number >> result;
-  return result;
+  return extractBool(text);
 }
 
 utility::datetime ModelBase::dateFromHttpContent(std::shared_ptr<HttpContent> value) {
-  return detail::writableOrDefault(utility::datetime::from_string(
-      stringFromHttpContent(std::move(value)), utility::datetime::ISO_8601));
+  std::string copy;
+  return detail::writableOrDefault(
+      utility::datetime::from_string(textOf(value, copy), utility::datetime::ISO_8601));
 }
 
 web::json::value ModelBase::valueFromHttpContent(std::shared_ptr<HttpContent> value) {
-  return detail::parseJson(stringFromHttpContent(std::move(value)));
+  std::string copy;
+  return detail::parseJson(textOf(value, copy));
 }
 
 // Base64.

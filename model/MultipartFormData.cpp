@@ -1,11 +1,14 @@
 #include "MultipartFormData.h"
 
+#include <cstring>
 #include <sstream>
 #include <utility>
 
 #include <boost/random/mersenne_twister.hpp>
 #include <boost/uuid/uuid_generators.hpp>
 #include <boost/uuid/uuid_io.hpp>
+
+#include "detail_text_part.h"
 
 namespace io {
 namespace swagger {
@@ -21,42 +24,138 @@ std::string newBoundary() {
   return text.str();
 }
 
+bool contains(const std::string& value, char c) {
+  return std::memchr(value.data(), c, value.size()) != nullptr;
+}
+
 // A parameter value goes between quotation marks: a quotation mark or a line
 // break in it would end the value or the header early, so those are encoded.
-std::string quotedParameter(const std::string& value) {
-  std::string result;
-  result.reserve(value.size() + 2);
-  result += '"';
-  for (char c : value) {
-    switch (c) {
-      case '"':
-        result += "%22";
-        break;
-      case '\r':
-        result += "%0D";
-        break;
-      case '\n':
-        result += "%0A";
-        break;
-      default:
-        result += c;
-        break;
+void appendQuoted(std::string& out, const std::string& value) {
+  out += '"';
+  if (!contains(value, '"') && !contains(value, '\r') && !contains(value, '\n')) {
+    out.append(value);
+  } else {
+    for (char c : value) {
+      if (c == '"') {
+        out.append("%22");
+      } else if (c == '\r') {
+        out.append("%0D");
+      } else if (c == '\n') {
+        out.append("%0A");
+      } else {
+        out += c;
+      }
     }
   }
-  result += '"';
-  return result;
+  out += '"';
 }
 
 // A header value must stay on its line.
-std::string withoutLineBreaks(const std::string& value) {
-  std::string result;
-  result.reserve(value.size());
-  for (char c : value) {
-    if (c != '\r' && c != '\n') {
-      result += c;
-    }
+void appendWithoutLineBreaks(std::string& out, const std::string& value) {
+  if (!contains(value, '\r') && !contains(value, '\n')) {
+    out.append(value);
+    return;
   }
-  return result;
+  for (char c : value) {
+    if (c != '\r' && c != '\n') out += c;
+  }
+}
+
+// The header values of a part. A part of the conversions lends its own; any
+// other part is asked through its accessors, in the order they were always
+// called.
+struct HeaderValues {
+  std::string disposition, name, fileName, contentType;  // copies, for other parts
+  const std::string* dispositionRef;
+  const std::string* nameRef;
+  const std::string* fileNameRef;
+  const std::string* contentTypeRef;
+
+  explicit HeaderValues(HttpContent& content) {
+    if (const detail::TextPart* part = detail::TextPart::of(&content)) {
+      dispositionRef = &part->contentDisposition();
+      nameRef = &part->name();
+      fileNameRef = &part->fileName();
+      contentTypeRef = &part->contentType();
+      return;
+    }
+    disposition = content.getContentDisposition();
+    name = content.getName();
+    fileName = content.getFileName();
+    contentType = content.getContentType();
+    dispositionRef = &disposition;
+    nameRef = &name;
+    fileNameRef = &fileName;
+    contentTypeRef = &contentType;
+  }
+
+  // Whether no value holds a character that needs care.
+  bool isPlain() const {
+    return isPlainValue(*dispositionRef, false) && isPlainValue(*nameRef, true) &&
+           isPlainValue(*fileNameRef, true) && isPlainValue(*contentTypeRef, false);
+  }
+
+  static bool isPlainValue(const std::string& value, bool quoted) {
+    for (char c : value) {
+      if (c == '\r' || c == '\n' || (quoted && c == '"')) return false;
+    }
+    return true;
+  }
+
+  // The header of a part whose values are plain, in one go.
+  void plainHeader(const std::string& opening, std::string& header) const {
+    static const char kName[] = "; name=\"";
+    static const char kFileName[] = "; filename=\"";
+    static const char kType[] = "Content-Type: ";
+    const std::string& name = *nameRef;
+    const std::string& fileName = *fileNameRef;
+    const std::string& type = *contentTypeRef;
+    const size_t size = opening.size() + dispositionRef->size() +
+                        (name.empty() ? 0 : sizeof kName - 1 + name.size() + 1) +
+                        (fileName.empty() ? 0 : sizeof kFileName - 1 + fileName.size() + 1) + 2 +
+                        (type.empty() ? 0 : sizeof kType - 1 + type.size() + 2) + 2;
+    header.resize(size);
+    char* at = &header[0];
+    auto put = [&at](const char* bytes, size_t count) {
+      std::memcpy(at, bytes, count);
+      at += count;
+    };
+    put(opening.data(), opening.size());
+    put(dispositionRef->data(), dispositionRef->size());
+    if (!name.empty()) {
+      put(kName, sizeof kName - 1);
+      put(name.data(), name.size());
+      put("\"", 1);
+    }
+    if (!fileName.empty()) {
+      put(kFileName, sizeof kFileName - 1);
+      put(fileName.data(), fileName.size());
+      put("\"", 1);
+    }
+    put("\r\n", 2);
+    if (!type.empty()) {
+      put(kType, sizeof kType - 1);
+      put(type.data(), type.size());
+      put("\r\n", 2);
+    }
+    put("\r\n", 2);
+  }
+};
+
+// Every piece of the body starts with "\r\n--". Written at once, as one
+// insertion; a field width set on the target pads that opening "\r\n--" alone,
+// as the insertion of it did when the pieces were written one by one.
+void writePiece(std::ostream& target, const std::string& piece) {
+  if (detail::isPlainTarget(target)) {
+    detail::insertBytes(target, piece.data(), piece.size());
+    return;
+  }
+  if (target.width() != 0) {
+    target << "\r\n--";
+    target.write(piece.data() + 4, static_cast<std::streamsize>(piece.size() - 4));
+    return;
+  }
+  target.write(piece.data(), static_cast<std::streamsize>(piece.size()));
 }
 
 }  // namespace
@@ -71,7 +170,14 @@ void MultipartFormData::add(std::shared_ptr<HttpContent> content) {
   if (!content) {
     return;
   }
+  if (m_Contents.capacity() == 0) {
+    m_Contents.reserve(16);  // a model's parts, without growing step by step
+  }
   m_Contents.push_back(content);
+  if (const detail::TextPart* part = detail::TextPart::of(content.get())) {
+    m_ContentLookup[part->name()] = std::move(content);
+    return;
+  }
   m_ContentLookup[content->getName()] = std::move(content);
 }
 
@@ -97,26 +203,44 @@ bool MultipartFormData::hasContentWithPrefix(const std::string& prefix) const {
 }
 
 void MultipartFormData::writeTo(std::ostream& target) {
+  const std::string opening = "\r\n--" + m_Boundary + "\r\nContent-Disposition: ";
+  std::string header;
   for (const auto& content : m_Contents) {
-    target << "\r\n--" << m_Boundary << "\r\n";
-    target << "Content-Disposition: " << withoutLineBreaks(content->getContentDisposition());
-    const std::string name = content->getName();
-    if (!name.empty()) {
-      target << "; name=" << quotedParameter(name);
+    const HeaderValues values(*content);
+    if (values.isPlain()) {
+      values.plainHeader(opening, header);
+      writePiece(target, header);
+      content->writeTo(target);
+      continue;
     }
-    const std::string fileName = content->getFileName();
-    if (!fileName.empty()) {
-      target << "; filename=" << quotedParameter(fileName);
+    header.assign(opening);
+    appendWithoutLineBreaks(header, *values.dispositionRef);
+    if (!values.nameRef->empty()) {
+      header.append("; name=");
+      appendQuoted(header, *values.nameRef);
     }
-    target << "\r\n";
-    const std::string contentType = withoutLineBreaks(content->getContentType());
-    if (!contentType.empty()) {
-      target << "Content-Type: " << contentType << "\r\n";
+    if (!values.fileNameRef->empty()) {
+      header.append("; filename=");
+      appendQuoted(header, *values.fileNameRef);
     }
-    target << "\r\n";
+    header.append("\r\n");
+    if (!values.contentTypeRef->empty()) {
+      const size_t typeAt = header.size();
+      header.append("Content-Type: ");
+      appendWithoutLineBreaks(header, *values.contentTypeRef);
+      if (header.size() == typeAt + 14) {
+        header.resize(typeAt);  // it held line breaks only
+      } else {
+        header.append("\r\n");
+      }
+    }
+    header.append("\r\n");
+    writePiece(target, header);
     content->writeTo(target);
   }
-  target << "\r\n--" << m_Boundary << "--\r\n";
+  header.clear();
+  header.append("\r\n--").append(m_Boundary).append("--\r\n");
+  writePiece(target, header);
 }
 
 }  // namespace model

@@ -1,5 +1,7 @@
 #include "detail_fields.h"
 
+#include <typeinfo>
+
 #include "HttpContent.h"
 
 #include <algorithm>
@@ -112,71 +114,107 @@ std::string partPrefix(const std::string& prefix) {
   return prefix + ".";
 }
 
+std::string childPrefix(const char* key) { return std::string(key) + "."; }
+
 namespace {
 // An empty body pointer takes no parts and holds none, like an empty body.
 void add(const Body& body, std::shared_ptr<HttpContent> part) {
   if (body) body->add(std::move(part));
 }
 
-bool has(const Body& body, const std::string& name) { return body && body->hasContent(name); }
+// Part names are built in a buffer that the calling thread reuses: a name is
+// valid until the thread's next one, so it is used before anything else can
+// name a part.
+std::string& nameBuffer() {
+  thread_local std::string name;
+  return name;
+}
+
+const std::string& partName(const std::string& n, const char* key) {
+  return nameBuffer().assign(n).append(key);
+}
+
+const std::string& noContentType() {
+  static const std::string none;
+  return none;
+}
+
+// Finds the part as hasContent and then getContent would. A body of our own
+// type answers both from one search; a derived body is asked both, as always.
+bool findPart(const Body& body, const std::string& name, std::shared_ptr<HttpContent>& part) {
+  if (!body) return false;
+  const MultipartFormData& asked = *body;
+  if (typeid(asked) == typeid(MultipartFormData)) {
+    part = body->getContent(name);  // never holds an empty pointer
+    return static_cast<bool>(part);
+  }
+  // Its overrides might name parts themselves.
+  const std::string own(name);
+  if (!body->hasContent(own)) return false;
+  part = body->getContent(own);
+  return true;
+}
 }  // namespace
 
-bool hasPartsUnder(const Body& body, const std::string& prefix) {
-  return body && body->hasContentWithPrefix(prefix);
+bool hasPartsUnder(const Body& body, const char* key) {
+  return body && body->hasContentWithPrefix(nameBuffer().assign(key).append("."));
 }
 
-void addJsonPart(const Body& body, const std::string& name, const web::json::value& v) {
-  add(body, ModelBase::toHttpContent(name, v, std::string("application/json")));
+void addJsonPart(const Body& body, const std::string& n, const char* key,
+                 const web::json::value& v) {
+  static const std::string json("application/json");
+  add(body, ModelBase::toHttpContent(partName(n, key), v, json));
 }
 
-bool readJsonPart(const Body& body, const std::string& name, web::json::value& out) {
-  if (!has(body, name)) return false;
-  out = ModelBase::valueFromHttpContent(body->getContent(name));
+bool readJsonPart(const Body& body, const std::string& n, const char* key, web::json::value& out) {
+  std::shared_ptr<HttpContent> part;
+  if (!findPart(body, partName(n, key), part)) return false;
+  out = ModelBase::valueFromHttpContent(std::move(part));
   return true;
 }
 
-void addPart(const Body& body, const std::string& n, const std::string& key, const std::string& v) {
-  add(body, ModelBase::toHttpContent(n + key, v, std::string()));
+void addPart(const Body& body, const std::string& n, const char* key, const std::string& v) {
+  add(body, ModelBase::toHttpContent(partName(n, key), v, noContentType()));
 }
-void addPart(const Body& body, const std::string& n, const std::string& key, int32_t v) {
-  add(body, ModelBase::toHttpContent(n + key, v, std::string()));
+void addPart(const Body& body, const std::string& n, const char* key, int32_t v) {
+  add(body, ModelBase::toHttpContent(partName(n, key), v, noContentType()));
 }
-void addPart(const Body& body, const std::string& n, const std::string& key, int64_t v) {
-  add(body, ModelBase::toHttpContent(n + key, v, std::string()));
+void addPart(const Body& body, const std::string& n, const char* key, int64_t v) {
+  add(body, ModelBase::toHttpContent(partName(n, key), v, noContentType()));
 }
-void addPart(const Body& body, const std::string& n, const std::string& key, bool v) {
+void addPart(const Body& body, const std::string& n, const char* key, bool v) {
   // Booleans travel as "1" or "0".
-  add(body, ModelBase::toHttpContent(n + key, static_cast<int32_t>(v ? 1 : 0), std::string()));
+  add(body,
+      ModelBase::toHttpContent(partName(n, key), static_cast<int32_t>(v ? 1 : 0), noContentType()));
 }
-void addPart(const Body& body, const std::string& n, const std::string& key,
-             const utility::datetime& v) {
-  add(body, ModelBase::toHttpContent(n + key, v, std::string()));
+void addPart(const Body& body, const std::string& n, const char* key, const utility::datetime& v) {
+  add(body, ModelBase::toHttpContent(partName(n, key), v, noContentType()));
 }
 
 namespace {
 template <class V, class Reader>
 bool readScalarPart(const Body& body, const std::string& name, V& out, Reader reader) {
-  if (!has(body, name)) return false;
-  out = reader(body->getContent(name));
+  std::shared_ptr<HttpContent> part;
+  if (!findPart(body, name, part)) return false;
+  out = reader(std::move(part));
   return true;
 }
 }  // namespace
 
-bool readPart(const Body& body, const std::string& n, const std::string& key, std::string& out) {
-  return readScalarPart(body, n + key, out, &ModelBase::stringFromHttpContent);
+bool readPart(const Body& body, const std::string& n, const char* key, std::string& out) {
+  return readScalarPart(body, partName(n, key), out, &ModelBase::stringFromHttpContent);
 }
-bool readPart(const Body& body, const std::string& n, const std::string& key, int32_t& out) {
-  return readScalarPart(body, n + key, out, &ModelBase::int32_tFromHttpContent);
+bool readPart(const Body& body, const std::string& n, const char* key, int32_t& out) {
+  return readScalarPart(body, partName(n, key), out, &ModelBase::int32_tFromHttpContent);
 }
-bool readPart(const Body& body, const std::string& n, const std::string& key, int64_t& out) {
-  return readScalarPart(body, n + key, out, &ModelBase::int64_tFromHttpContent);
+bool readPart(const Body& body, const std::string& n, const char* key, int64_t& out) {
+  return readScalarPart(body, partName(n, key), out, &ModelBase::int64_tFromHttpContent);
 }
-bool readPart(const Body& body, const std::string& n, const std::string& key, bool& out) {
-  return readScalarPart(body, n + key, out, &ModelBase::boolFromHttpContent);
+bool readPart(const Body& body, const std::string& n, const char* key, bool& out) {
+  return readScalarPart(body, partName(n, key), out, &ModelBase::boolFromHttpContent);
 }
-bool readPart(const Body& body, const std::string& n, const std::string& key,
-              utility::datetime& out) {
-  return readScalarPart(body, n + key, out, &ModelBase::dateFromHttpContent);
+bool readPart(const Body& body, const std::string& n, const char* key, utility::datetime& out) {
+  return readScalarPart(body, partName(n, key), out, &ModelBase::dateFromHttpContent);
 }
 
 }  // namespace detail

@@ -232,6 +232,8 @@ void readOptional(web::json::value& obj, std::string_view key, StringMap<V>& out
 
 // The prefix of a model's own part names: "" stays "", "a." stays, "a" gives "a.".
 std::string partPrefix(const std::string& prefix);
+// The prefix of a nested model's parts: its key and ".".
+std::string childPrefix(const char* key);
 
 // A map part holds an array of {"key", "value"} objects; the reader also
 // accepts a plain JSON object of the entries.
@@ -247,11 +249,13 @@ web::json::value toEntryArray(const StringMap<V>& map) {
   }
   return web::json::value::array(std::move(entries));
 }
-void addJsonPart(const Body& body, const std::string& name, const web::json::value& v);
-// Whether the body holds a part whose name starts with `prefix`.
-bool hasPartsUnder(const Body& body, const std::string& prefix);
-// Parsed text of the named part, or null when the body has no such part.
-bool readJsonPart(const Body& body, const std::string& name, web::json::value& out);
+// Part names are the prefix `n` followed by the field's key.
+void addJsonPart(const Body& body, const std::string& n, const char* key,
+                 const web::json::value& v);
+// Whether the body holds a part whose name starts with the key and ".".
+bool hasPartsUnder(const Body& body, const char* key);
+// The parsed text of the part, when the body has it.
+bool readJsonPart(const Body& body, const std::string& n, const char* key, web::json::value& out);
 
 template <class V>
 void fromEntries(web::json::value& v, StringMap<V>& out) {
@@ -268,101 +272,95 @@ void fromEntries(web::json::value& v, StringMap<V>& out) {
   }
 }
 
-void addPart(const Body& body, const std::string& n, const std::string& key, const std::string& v);
-void addPart(const Body& body, const std::string& n, const std::string& key, int32_t v);
-void addPart(const Body& body, const std::string& n, const std::string& key, int64_t v);
-void addPart(const Body& body, const std::string& n, const std::string& key, bool v);
-void addPart(const Body& body, const std::string& n, const std::string& key,
-             const utility::datetime& v);
+void addPart(const Body& body, const std::string& n, const char* key, const std::string& v);
+void addPart(const Body& body, const std::string& n, const char* key, int32_t v);
+void addPart(const Body& body, const std::string& n, const char* key, int64_t v);
+void addPart(const Body& body, const std::string& n, const char* key, bool v);
+void addPart(const Body& body, const std::string& n, const char* key, const utility::datetime& v);
 // A nested model writes its own parts under its key and ".", whatever the
 // parent's prefix; an empty pointer writes nothing.
 template <class T>
-void addPart(const Body& body, const std::string&, const std::string& key,
-             const std::shared_ptr<T>& v) {
-  if (v) v->toMultipart(body, key + ".");
+void addPart(const Body& body, const std::string&, const char* key, const std::shared_ptr<T>& v) {
+  if (v) v->toMultipart(body, childPrefix(key));
 }
 template <class E>
-void addPart(const Body& body, const std::string& n, const std::string& key,
-             const std::vector<E>& v) {
-  addJsonPart(body, n + key, toArray(v));
+void addPart(const Body& body, const std::string& n, const char* key, const std::vector<E>& v) {
+  addJsonPart(body, n, key, toArray(v));
 }
 template <class V>
-void addPart(const Body& body, const std::string& n, const std::string& key,
-             const StringMap<V>& v) {
-  addJsonPart(body, n + key, toEntryArray(v));
+void addPart(const Body& body, const std::string& n, const char* key, const StringMap<V>& v) {
+  addJsonPart(body, n, key, toEntryArray(v));
 }
 
 template <class V>
-void addPartOptional(const Body& body, const std::string& n, const std::string& key, const V& v,
+void addPartOptional(const Body& body, const std::string& n, const char* key, const V& v,
                      bool isSet) {
   if (isSet) addPart(body, n, key, v);
 }
 template <class E>
-void addPartOptional(const Body& body, const std::string& n, const std::string& key,
+void addPartOptional(const Body& body, const std::string& n, const char* key,
                      const std::vector<E>& v, bool) {
   if (!v.empty()) addPart(body, n, key, v);
 }
 template <class V>
-void addPartOptional(const Body& body, const std::string& n, const std::string& key,
-                     const StringMap<V>& v, bool) {
+void addPartOptional(const Body& body, const std::string& n, const char* key, const StringMap<V>& v,
+                     bool) {
   if (!v.empty()) addPart(body, n, key, v);
 }
 
 // Scalars: an absent part leaves the field unchanged; the bool result tells
 // whether the part was there.
-bool readPart(const Body& body, const std::string& n, const std::string& key, std::string& out);
-bool readPart(const Body& body, const std::string& n, const std::string& key, int32_t& out);
-bool readPart(const Body& body, const std::string& n, const std::string& key, int64_t& out);
-bool readPart(const Body& body, const std::string& n, const std::string& key, bool& out);
-bool readPart(const Body& body, const std::string& n, const std::string& key,
-              utility::datetime& out);
+bool readPart(const Body& body, const std::string& n, const char* key, std::string& out);
+bool readPart(const Body& body, const std::string& n, const char* key, int32_t& out);
+bool readPart(const Body& body, const std::string& n, const char* key, int64_t& out);
+bool readPart(const Body& body, const std::string& n, const char* key, bool& out);
+bool readPart(const Body& body, const std::string& n, const char* key, utility::datetime& out);
 // A required nested model is always read into a new instance.
 template <class T>
-bool readPart(const Body& body, const std::string&, const std::string& key,
-              std::shared_ptr<T>& out) {
+bool readPart(const Body& body, const std::string&, const char* key, std::shared_ptr<T>& out) {
   auto child = std::make_shared<T>();
-  child->fromMultiPart(body, key + ".");
+  child->fromMultiPart(body, childPrefix(key));
   out = std::move(child);
   return true;
 }
 template <class E>
-bool readPart(const Body& body, const std::string& n, const std::string& key, std::vector<E>& out) {
+bool readPart(const Body& body, const std::string& n, const char* key, std::vector<E>& out) {
   out.clear();
   web::json::value v;
-  if (!readJsonPart(body, n + key, v)) return false;
+  if (!readJsonPart(body, n, key, v)) return false;
   fromArray(v, out);
   return true;
 }
 template <class V>
-bool readPart(const Body& body, const std::string& n, const std::string& key, StringMap<V>& out) {
+bool readPart(const Body& body, const std::string& n, const char* key, StringMap<V>& out) {
   out.clear();
   web::json::value v;
-  if (!readJsonPart(body, n + key, v)) return false;
+  if (!readJsonPart(body, n, key, v)) return false;
   fromEntries(v, out);
   return true;
 }
 
 template <class V>
-void readPartOptional(const Body& body, const std::string& n, const std::string& key, V& out,
+void readPartOptional(const Body& body, const std::string& n, const char* key, V& out,
                       bool& isSet) {
   if (readPart(body, n, key, out)) isSet = true;
 }
 // An optional nested model counts as present when any part carries its prefix.
 template <class T>
-void readPartOptional(const Body& body, const std::string& n, const std::string& key,
+void readPartOptional(const Body& body, const std::string& n, const char* key,
                       std::shared_ptr<T>& out, bool& isSet) {
-  if (!hasPartsUnder(body, key + ".")) return;
+  if (!hasPartsUnder(body, key)) return;
   readPart(body, n, key, out);
   isSet = true;
 }
 template <class E>
-void readPartOptional(const Body& body, const std::string& n, const std::string& key,
-                      std::vector<E>& out, bool&) {
+void readPartOptional(const Body& body, const std::string& n, const char* key, std::vector<E>& out,
+                      bool&) {
   readPart(body, n, key, out);
 }
 template <class V>
-void readPartOptional(const Body& body, const std::string& n, const std::string& key,
-                      StringMap<V>& out, bool&) {
+void readPartOptional(const Body& body, const std::string& n, const char* key, StringMap<V>& out,
+                      bool&) {
   readPart(body, n, key, out);
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <locale>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -203,6 +205,152 @@ TEST(FromHttpContent, ReadsNumbersAndBooleansLeniently) {
     EXPECT_EQ(ModelBase::floatFromHttpContent(textPart(c.text)), static_cast<float>(c.d));
     EXPECT_EQ(ModelBase::boolFromHttpContent(textPart(c.text)), c.b);
   }
+}
+
+// The number and boolean readers read as formatted extraction from a string
+// stream of the part's text does, in whatever global locale is set; an
+// integer reader raises where that extraction fails with a number (a number
+// outside the type).
+template <class T>
+T extracted(const std::string& text, bool* outOfRange = nullptr) {
+  std::istringstream stream(text);
+  T value = 0;
+  stream >> value;
+  if (outOfRange) *outOfRange = stream.fail() && value != 0;
+  return value;
+}
+
+template <class T>
+void expectIntegerAsExtracted(const std::function<T()>& read, const std::string& text) {
+  bool outOfRange = false;
+  const T expected = extracted<T>(text, &outOfRange);
+  if (outOfRange) {
+    EXPECT_THROW(read(), web::json::json_exception);
+  } else {
+    EXPECT_EQ(read(), expected);
+  }
+}
+
+bool extractedBool(const std::string& text) {
+  std::istringstream words(text);
+  std::string word;
+  words >> word;
+  for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (word == "true" || word == "false") return word == "true";
+  return extracted<bool>(text);
+}
+
+void expectReadAsExtracted(const std::string& text) {
+  SCOPED_TRACE("\"" + text + "\"");
+  auto user = [&] {
+    auto part = std::make_shared<HttpContent>();
+    part->setData(std::make_shared<std::stringstream>(text));
+    return part;
+  };
+  for (const auto& make : std::vector<std::function<std::shared_ptr<HttpContent>()>>{
+           [&] { return textPart(text); }, user}) {
+    expectIntegerAsExtracted<int32_t>([&] { return ModelBase::int32_tFromHttpContent(make()); },
+                                      text);
+    expectIntegerAsExtracted<int64_t>([&] { return ModelBase::int64_tFromHttpContent(make()); },
+                                      text);
+    EXPECT_EQ(ModelBase::boolFromHttpContent(make()), extractedBool(text));
+  }
+}
+
+const char* const NumberTexts[] = {
+    "",
+    " ",
+    "0",
+    "-0",
+    "+7",
+    "-1",
+    "00012",
+    "\t\n\v\f\r 9",
+    "9\t",
+    "-",
+    "+",
+    "- 5",
+    "+-1",
+    "2147483647",
+    "2147483648",
+    "-2147483648",
+    "-2147483649",
+    "9223372036854775807",
+    "9223372036854775808",
+    "-9223372036854775808",
+    "-9223372036854775809",
+    "99999999999999999999999",
+    "-99999999999999999999999",
+    "0x1F",
+    "1e3",
+    ".5",
+    "1,000",
+    "1,000,000",
+    "\xa0"
+    "5",
+    "5\xc2\xa0",
+    " TRUE ",
+    "false1",
+    "FaLsE",
+};
+
+TEST(FromHttpContent, ReadsIntegersAndBooleansAsFormattedExtractionDoes) {
+  for (const char* text : NumberTexts) expectReadAsExtracted(text);
+}
+
+// Digits grouped by thousands, as some locales read them.
+struct ThousandsPunct : std::numpunct<char> {
+  char do_thousands_sep() const override { return ','; }
+  std::string do_grouping() const override { return "\3"; }
+};
+
+TEST(FromHttpContent, ReadsIntegersInTheGlobalLocale) {
+  const std::locale previous =
+      std::locale::global(std::locale(std::locale::classic(), new ThousandsPunct));
+  for (const char* text : NumberTexts) expectReadAsExtracted(text);
+  EXPECT_EQ(ModelBase::int32_tFromHttpContent(textPart("1,000")), 1000);
+  std::locale::global(previous);
+  EXPECT_EQ(ModelBase::int32_tFromHttpContent(textPart("1,000")), 1);
+}
+
+// A conversion's part makes its data stream only when asked for it; the
+// stream then stands where earlier reads and writes of the part left it.
+TEST(ConversionPart, StreamMadeLaterStandsWhereReadsAndWritesLeftIt) {
+  auto fresh = textPart("abc");
+  ASSERT_NE(std::dynamic_pointer_cast<std::stringstream>(fresh->getData()), nullptr);
+  EXPECT_EQ(fresh->getData()->tellg(), 0);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(*fresh->getData()), {}), "abc");
+
+  auto read = textPart("abc");
+  EXPECT_EQ(ModelBase::stringFromHttpContent(read), "abc");
+  EXPECT_EQ(read->getData()->tellg(), 3);
+  EXPECT_TRUE(read->getData()->good());
+  EXPECT_EQ(ModelBase::stringFromHttpContent(read), "abc");
+
+  // A target that takes two bytes leaves the stream after them.
+  struct TwoBytes : std::streambuf {
+    std::string got;
+    int_type overflow(int_type c) override {
+      if (got.size() == 2 || traits_type::eq_int_type(c, traits_type::eof()))
+        return traits_type::eof();
+      got += traits_type::to_char_type(c);
+      return c;
+    }
+  } sink;
+  std::ostream target(&sink);
+  auto written = textPart("abc");
+  written->writeTo(target);
+  EXPECT_EQ(sink.got, "ab");
+  EXPECT_TRUE(target.good());
+  EXPECT_EQ(written->getData()->tellg(), 2);
+
+  auto replaced = textPart("abc");
+  replaced->setData(std::make_shared<std::stringstream>("xy"));
+  EXPECT_EQ(ModelBase::stringFromHttpContent(replaced), "xy");
+  EXPECT_EQ(dataOf(replaced), "xy");
+  replaced->setData(nullptr);
+  EXPECT_EQ(replaced->getData(), nullptr);
+  EXPECT_EQ(dataOf(replaced), "");
 }
 
 TEST(FromHttpContent, IntegerOutsideItsTypeRaises) {

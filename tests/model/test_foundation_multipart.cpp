@@ -9,6 +9,7 @@
 #include "model/HttpContent.h"
 #include "model/ModelBase.h"
 #include "model/MultipartFormData.h"
+#include "model/User_reference.h"
 
 using io::swagger::client::model::HttpContent;
 using io::swagger::client::model::ModelBase;
@@ -161,4 +162,145 @@ TEST(HttpContentWrite, CopiesDataFromItsStartAndLeavesTargetUsableWhenEmpty) {
     target << "after";
     EXPECT_EQ(target.str(), "after");
   }
+}
+
+namespace {
+
+MultipartFormData sampleBody() {
+  MultipartFormData body("BND");
+  body.add(part("a", "x"));
+  auto file = ModelBase::toHttpContent("file", std::string("data"), "text/plain");
+  file->setFileName("f.txt");
+  body.add(file);
+  body.add(part("e", ""));
+  return body;
+}
+
+// A sink that takes at most `limit` bytes.
+struct LimitedSink : std::streambuf {
+  std::string got;
+  size_t limit;
+  explicit LimitedSink(size_t n) : limit(n) {}
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    if (got.size() >= limit) return traits_type::eof();
+    got += traits_type::to_char_type(c);
+    return c;
+  }
+};
+
+}  // namespace
+
+// The body goes out in few large writes; targets with a field width, unit
+// buffering, a tied stream, exceptions or a failed state still get exactly
+// what writing it piece by piece gives them.
+TEST(MultipartBody, EveryKindOfTargetGetsTheBytesAndStateOfPiecewiseWriting) {
+  MultipartFormData body = sampleBody();
+  const std::string full = bodyOf(body);
+
+  std::ostringstream padded;
+  padded.width(7);
+  padded.fill('*');
+  body.writeTo(padded);
+  EXPECT_EQ(padded.str(), "***" + full);  // only the first insertion, "\r\n--", is padded
+  EXPECT_EQ(padded.width(), 0);
+
+  std::ostringstream unitBuffered, tied, tiedTo;
+  unitBuffered << std::unitbuf;
+  tied.tie(&tiedTo);
+  for (std::ostringstream* out : {&unitBuffered, &tied}) {
+    body.writeTo(*out);
+    EXPECT_EQ(out->str(), full);
+    EXPECT_TRUE(out->good());
+  }
+
+  std::ostringstream failed;
+  failed.setstate(std::ios_base::failbit);
+  body.writeTo(failed);
+  EXPECT_EQ(failed.str(), "");
+  EXPECT_EQ(failed.rdstate(), std::ios_base::failbit);
+
+  // A target that stops taking bytes: what it took is the body's start, and it ends failed.
+  for (size_t limit = 0; limit < full.size(); ++limit) {
+    LimitedSink sink(limit);
+    std::ostream out(&sink);
+    body.writeTo(out);
+    EXPECT_EQ(sink.got, full.substr(0, limit)) << limit;
+    EXPECT_TRUE(out.fail()) << limit;
+  }
+  LimitedSink sink(0);
+  std::ostream throwing(&sink);
+  throwing.exceptions(std::ios_base::badbit);
+  EXPECT_THROW(body.writeTo(throwing), std::ios_base::failure);
+}
+
+namespace {
+// Records which of its accessors are called.
+struct RecordingPart : HttpContent {
+  std::string calls;
+  std::string getContentDisposition() override {
+    calls += "D";
+    return HttpContent::getContentDisposition() + "!";
+  }
+  std::string getName() override {
+    calls += "N";
+    return HttpContent::getName() + "~";
+  }
+  std::string getFileName() override {
+    calls += "F";
+    return HttpContent::getFileName();
+  }
+  std::string getContentType() override {
+    calls += "T";
+    return "x/" + HttpContent::getContentType();
+  }
+  void writeTo(std::ostream& stream) override {
+    calls += "W";
+    stream << "<own>";
+  }
+};
+
+struct RecordingBody : MultipartFormData {
+  mutable std::string calls;
+  std::shared_ptr<HttpContent> hidden;  // reported present, but getContent gives nothing
+  RecordingBody() : MultipartFormData("R") {}
+  bool hasContent(const std::string& name) const override {
+    calls += "h(" + name + ")";
+    return name == "name" || MultipartFormData::hasContent(name);
+  }
+  std::shared_ptr<HttpContent> getContent(const std::string& name) const override {
+    calls += "g(" + name + ")";
+    return MultipartFormData::getContent(name);
+  }
+};
+}  // namespace
+
+TEST(MultipartBody, DerivedPartsAreAskedThroughTheirAccessorsInOrder) {
+  MultipartFormData body("BND");
+  auto own = std::make_shared<RecordingPart>();
+  own->setName("n");
+  own->setContentDisposition("form-data");
+  body.add(own);
+  EXPECT_EQ(own->calls, "N");
+  EXPECT_TRUE(body.hasContent("n~"));
+  EXPECT_EQ(bodyOf(body),
+            "\r\n--BND\r\nContent-Disposition: form-data!; name=\"n~\"\r\nContent-Type: x/\r\n\r\n"
+            "<own>\r\n--BND--\r\n");
+  EXPECT_EQ(own->calls, "NDNFTW");
+}
+
+// A model reads its fields from a derived body through hasContent, then
+// getContent, and takes what getContent gives, as it always has.
+TEST(FormDataReading, AsksADerivedBodyHasContentThenGetContent) {
+  auto body = std::make_shared<RecordingBody>();
+  body->add(part("kind", "user"));
+  body->add(part("uuid", "u-1"));
+  io::swagger::client::model::User_reference user;
+  user.setName("old");
+  user.fromMultiPart(body, "");
+  EXPECT_EQ(body->calls, "h(kind)g(kind)h(name)g(name)h(uuid)g(uuid)");
+  EXPECT_EQ(user.getKind(), "user");
+  EXPECT_EQ(user.getUuid(), "u-1");
+  EXPECT_TRUE(user.nameIsSet());
+  EXPECT_EQ(user.getName(), "");  // a present name without a part reads as empty text
 }

@@ -1,0 +1,148 @@
+#include "detail_text_part.h"
+
+#include <sstream>
+#include <typeinfo>
+#include <utility>
+
+#if defined(__GLIBCXX__)
+#include <cxxabi.h>
+#endif
+
+namespace io {
+namespace swagger {
+namespace client {
+namespace model {
+namespace detail {
+
+namespace {
+
+// A read-only stream buffer over a string, for copying the text to a target
+// with the same stream-buffer insertion that a part's stream has always used.
+class TextBuffer : public std::streambuf {
+ public:
+  explicit TextBuffer(const std::string& text) {
+    char* begin = const_cast<char*>(text.data());
+    setg(begin, begin, begin + text.size());
+  }
+  size_t position() const { return static_cast<size_t>(gptr() - eback()); }
+};
+
+// Does to a plain target what inserting a stream buffer over the text does:
+// the bytes the target takes are copied, none taken sets failbit. Returns how
+// many were taken.
+size_t insertText(std::ostream& target, const std::string& text) {
+  std::streambuf* out = target.rdbuf();
+  std::streamsize taken = 0;
+  try {
+    if (text.size() > 1) {
+      taken = out->sputn(text.data(), static_cast<std::streamsize>(text.size()));
+    } else if (!std::char_traits<char>::eq_int_type(out->sputc(text[0]),
+                                                    std::char_traits<char>::eof())) {
+      taken = 1;
+    }
+#if defined(__GLIBCXX__)
+  } catch (abi::__forced_unwind&) {
+    target.setstate(std::ios_base::badbit);
+    throw;
+#endif
+  } catch (...) {
+    target.setstate(std::ios_base::failbit);
+    return 0;
+  }
+  if (taken == 0) {
+    target.setstate(std::ios_base::failbit);
+  }
+  return static_cast<size_t>(taken);
+}
+
+}  // namespace
+
+bool isPlainTarget(const std::ostream& target) {
+  return target.rdstate() == std::ios_base::goodbit && !target.tie() && target.width() == 0 &&
+         !(target.flags() & std::ios_base::unitbuf) &&
+         target.exceptions() == std::ios_base::goodbit;
+}
+
+void insertBytes(std::ostream& target, const char* data, size_t size) {
+  try {
+    if (target.rdbuf()->sputn(data, static_cast<std::streamsize>(size)) !=
+        static_cast<std::streamsize>(size)) {
+      target.setstate(std::ios_base::badbit);
+    }
+#if defined(__GLIBCXX__)
+  } catch (abi::__forced_unwind&) {
+    target.setstate(std::ios_base::badbit);
+    throw;
+#endif
+  } catch (...) {
+    target.setstate(std::ios_base::badbit);
+  }
+}
+
+TextPart::TextPart(const std::string& name, std::string text, const std::string& contentType)
+    : m_text(std::move(text)) {
+  m_Name = name;
+  m_ContentDisposition = "form-data";
+  m_ContentType = contentType;
+}
+
+TextPart::~TextPart() = default;
+
+std::shared_ptr<std::istream> TextPart::getData() {
+  if (!m_hasStream) {
+    auto stream = std::make_shared<std::stringstream>(std::move(m_text),
+                                                      std::ios_base::in | std::ios_base::out);
+    m_text = std::string();
+    if (m_readPosition > 0) {
+      stream->seekg(static_cast<std::streamoff>(m_readPosition), std::ios_base::beg);
+    }
+    m_Data = std::move(stream);
+    m_hasStream = true;
+  }
+  return m_Data;
+}
+
+void TextPart::setData(std::shared_ptr<std::istream> value) {
+  m_Data = std::move(value);
+  m_text = std::string();
+  m_hasStream = true;
+}
+
+void TextPart::writeTo(std::ostream& stream) {
+  if (m_hasStream) {
+    HttpContent::writeTo(stream);
+    return;
+  }
+  // Like a stream read from its start: the copy stops where the target stops
+  // taking bytes, and the read position stays there.
+  m_readPosition = 0;
+  if (m_text.empty()) {
+    return;
+  }
+  if (isPlainTarget(stream)) {
+    m_readPosition = insertText(stream, m_text);
+    return;
+  }
+  TextBuffer buffer(m_text);
+  try {
+    stream << &buffer;
+  } catch (...) {
+    m_readPosition = buffer.position();
+    throw;
+  }
+  m_readPosition = buffer.position();
+}
+
+const std::string* TextPart::readText() {
+  if (m_hasStream) {
+    return nullptr;
+  }
+  m_readPosition = m_text.size();
+  return &m_text;
+}
+
+}  // namespace detail
+}  // namespace model
+}  // namespace client
+}  // namespace swagger
+}  // namespace io
