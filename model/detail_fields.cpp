@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace io {
@@ -24,12 +26,21 @@ namespace web {
 namespace json {
 namespace details {
 // The JSON library lets its parser, every instance of JSON_Parser, reach the
-// members of an object, so that it stores parsed members as they come. This
-// instance stores the members an ObjectWriter collected in the same way.
+// inside of values and objects, so that it stores parsed members as they
+// come. This instance stores the members an ObjectWriter collected in the
+// same way, and lets the readers find members and elements without a call
+// into the library for each step.
 template <>
 class JSON_Parser<io::swagger::client::model::detail::JsonAccessTag> {
  public:
   static io::swagger::client::model::detail::Members& members(object& o) { return o.m_elements; }
+  static _Value* target(const value& v) { return v.m_value.get(); }
+  // The members of `v`, or nullptr when it is not an object.
+  static io::swagger::client::model::detail::Members* membersOf(const value& v) {
+    _Value* target = v.m_value.get();
+    if (target->type() != value::Object) return nullptr;
+    return &static_cast<_Object*>(target)->m_object.m_elements;
+  }
 };
 }  // namespace details
 }  // namespace json
@@ -40,6 +51,10 @@ namespace swagger {
 namespace client {
 namespace model {
 namespace detail {
+
+namespace {
+using Access = web::json::details::JSON_Parser<JsonAccessTag>;
+}  // namespace
 
 web::json::value toValue(const std::string& v) { return ModelBase::toJson(v); }
 web::json::value toValue(int32_t v) { return ModelBase::toJson(v); }
@@ -52,8 +67,9 @@ web::json::value toValue(const std::vector<std::string>& v) {
 
 void fromValue(web::json::value& v, std::string& out) {
   // As ModelBase::stringFromJson: the text of a string, "" for any other kind.
-  if (v.is_string()) {
-    out = v.as_string();
+  const web::json::details::_Value* target = Access::target(v);
+  if (target->type() == web::json::value::String) {
+    out = target->as_string();
   } else {
     out.clear();
   }
@@ -74,9 +90,17 @@ web::json::value toArray(const std::vector<std::string>& list) {
   return web::json::value::array(std::move(items));
 }
 
-namespace {
-using Access = web::json::details::JSON_Parser<JsonAccessTag>;
-}  // namespace
+void prefetchElement(const web::json::array& items, size_t i) {
+  if (i + 1 >= items.size()) return;
+  const char* from = reinterpret_cast<const char*>(Access::target(*(items.begin() + i)));
+  const char* to = reinterpret_cast<const char*>(Access::target(*(items.begin() + i + 1)));
+  // A gap that is negative or larger than any element of a model's list
+  // means another layout, which this does not guess at.
+  constexpr ptrdiff_t kLargest = 16384;
+  if (to <= from || to - from > kLargest) return;
+  constexpr ptrdiff_t kLine = 64;
+  for (const char* p = from; p < to; p += kLine) __builtin_prefetch(p);
+}
 
 web::json::value ObjectWriter::take() {
   // The generated toJson adds the members in ascending key order, each key once.
@@ -88,18 +112,47 @@ web::json::value ObjectWriter::take() {
   return object;
 }
 
+namespace {
+uint64_t load8(const char* p) {
+  uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  return x;
+}
+uint32_t load4(const char* p) {
+  uint32_t x;
+  std::memcpy(&x, p, sizeof x);
+  return x;
+}
+
+// Whether the member name `name` is `key`. Sizes are compared first, which
+// leaves the text of most names, on the heap when long, untouched; names of
+// up to 16 characters, most of them, are compared in two loads each.
+bool sameKey(const std::string& name, std::string_view key) {
+  const size_t n = key.size();
+  if (name.size() != n) return false;
+  const char* a = name.data();
+  const char* b = key.data();
+  if (n >= 8) {
+    if (load8(a) != load8(b) || load8(a + n - 8) != load8(b + n - 8)) return false;
+    return n <= 16 || std::memcmp(a + 8, b + 8, n - 16) == 0;
+  }
+  if (n >= 4) return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
+  for (size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+}  // namespace
+
 web::json::value* findMember(web::json::value& obj, std::string_view key) {
-  if (!obj.is_object()) return nullptr;
+  Members* members = Access::membersOf(obj);
+  if (!members) return nullptr;
   // The first member of that name: the one the library's binary search finds
   // in an object kept sorted (equal keys stand together, in member order) and
-  // its linear search in an object kept in insertion order. Comparing sizes
-  // first leaves the text of most keys, on the heap when long, untouched,
-  // which makes this faster than a binary search on the objects of models.
-  for (auto& member : obj.as_object()) {
-    if (member.first.size() == key.size() &&
-        std::memcmp(member.first.data(), key.data(), key.size()) == 0) {
-      return &member.second;
-    }
+  // its linear search in an object kept in insertion order. On the small
+  // objects of models this is faster than a binary search.
+  for (auto& member : *members) {
+    if (sameKey(member.first, key)) return &member.second;
   }
   return nullptr;
 }

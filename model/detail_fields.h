@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -92,10 +93,25 @@ web::json::value toObject(const StringMap<V>& map) {
 }
 
 template <class E>
+struct IsModel : std::false_type {};
+template <class T>
+struct IsModel<std::shared_ptr<T>> : std::true_type {};
+
+// Asks the memory for the parsed value of element i of a list before it is
+// read. The JSON parser allocates an element's values one after another, so
+// the bytes from the start of element i's value to the start of element i + 1's
+// hold all of element i; reading it field by field would otherwise wait for
+// each of its scattered pieces in turn, which costs a model list more than
+// reading the fields itself.
+void prefetchElement(const web::json::array& items, size_t i);
+
+template <class E>
 void fromArray(web::json::value& v, std::vector<E>& out) {
   auto& items = v.as_array();
   out.reserve(out.size() + items.size());
+  size_t next = 1;
   for (auto& item : items) {
+    if constexpr (IsModel<E>::value) prefetchElement(items, next++);
     // An element that fails to read is not added.
     E element{};
     fromValue(item, element);
