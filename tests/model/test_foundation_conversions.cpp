@@ -70,11 +70,11 @@ TEST(ToJson, GivesTheJsonOfEachValueKind) {
 }
 
 // The string conversion decides itself whether the text needs escapes; every
-// byte, in every place of a word-sized step and of the tail, is written as the
-// JSON library writes it.
+// byte, in every place of an eight- or sixteen-byte step and of the tail, is
+// written as the JSON library writes it.
 TEST(ToJson, WritesEveryStringAsTheJsonLibraryDoes) {
   for (int byte = 0; byte < 256; ++byte) {
-    for (size_t length = 1; length <= 19; ++length) {
+    for (size_t length = 1; length <= 40; ++length) {
       for (size_t at = 0; at < length; ++at) {
         std::string text(length, 'a');
         text[at] = static_cast<char>(byte);
