@@ -24,6 +24,15 @@ for p in "${programs[@]}"; do
     status=1
   fi
 done
-awk -F'\t' 'BEGIN { printf "%-24s %10s %11s %7s %6s\n", "measure", "floor_ms", "pemblor_ms", "ratio", "goal" }
-  { printf "%-24s %10s %11s %7s %6s\n", $2, $3, $4, $5, $6 }' "$rows"
+# The measure column is as wide as the longest measure name.
+awk -F'\t' '{ row[NR] = $0; if (length($2) > w) w = length($2) }
+  END {
+    if (w < 7) w = 7
+    fmt = "%-" w "s %10s %11s %7s %6s\n"
+    printf fmt, "measure", "floor_ms", "pemblor_ms", "ratio", "goal"
+    for (i = 1; i <= NR; i++) {
+      split(row[i], f, "\t")
+      printf fmt, f[2], f[3], f[4], f[5], f[6]
+    }
+  }' "$rows"
 exit "$status"
