@@ -90,16 +90,35 @@ web::json::value toArray(const std::vector<std::string>& list) {
   return web::json::value::array(std::move(items));
 }
 
-void prefetchElement(const web::json::array& items, size_t i) {
-  if (i + 1 >= items.size()) return;
-  const char* from = reinterpret_cast<const char*>(Access::target(*(items.begin() + i)));
-  const char* to = reinterpret_cast<const char*>(Access::target(*(items.begin() + i + 1)));
+namespace {
+// One cache line towards the core. The compiler sees no effect in its own
+// prefetch builtin and may drop a loop that does nothing else, so on x86-64
+// the instruction is written out.
+inline void prefetchLine(const char* p) {
+#if defined(__x86_64__)
+  asm volatile("prefetcht0 %0" : : "m"(*p));
+#else
+  __builtin_prefetch(p);
+#endif
+}
+
+inline void prefetchRange(const void* start, const void* next) {
+  const char* from = static_cast<const char*>(start);
+  const char* to = static_cast<const char*>(next);
   // A gap that is negative or larger than any element of a model's list
   // means another layout, which this does not guess at.
   constexpr ptrdiff_t kLargest = 16384;
   if (to <= from || to - from > kLargest) return;
   constexpr ptrdiff_t kLine = 64;
-  for (const char* p = from; p < to; p += kLine) __builtin_prefetch(p);
+  for (const char* p = from; p < to; p += kLine) prefetchLine(p);
+}
+}  // namespace
+
+void prefetchBetween(const void* start, const void* next) { prefetchRange(start, next); }
+
+void prefetchElement(const web::json::array& items, size_t i) {
+  if (i + 1 >= items.size()) return;
+  prefetchRange(Access::target(*(items.begin() + i)), Access::target(*(items.begin() + i + 1)));
 }
 
 web::json::value ObjectWriter::take() {

@@ -71,10 +71,28 @@ void fromValue(web::json::value& v, std::shared_ptr<T>& out) {
 }
 
 template <class E>
+struct IsModel : std::false_type {};
+template <class T>
+struct IsModel<std::shared_ptr<T>> : std::true_type {};
+
+// Asks the memory for the bytes from `start` up to `next`, when they are a
+// few kilobytes at most. The elements of a list, parsed values and models
+// alike, are mostly made one after another, so the bytes from one element's
+// start to the next's hold all of it; reading or writing it field by field
+// would otherwise wait for each of its scattered pieces in turn, which costs
+// a large list more than the fields themselves.
+void prefetchBetween(const void* start, const void* next);
+
+template <class E>
 web::json::value toArray(const std::vector<E>& list) {
   std::vector<web::json::value> items;
   items.reserve(list.size());
-  for (const auto& e : list) items.push_back(toValue(e));
+  for (size_t i = 0; i < list.size(); ++i) {
+    if constexpr (IsModel<E>::value) {
+      if (i + 2 < list.size()) prefetchBetween(list[i + 1].get(), list[i + 2].get());
+    }
+    items.push_back(toValue(list[i]));
+  }
   return web::json::value::array(std::move(items));
 }
 // A list field, unlike a string list inside a map, is always an array.
@@ -92,17 +110,8 @@ web::json::value toObject(const StringMap<V>& map) {
   return web::json::value::object(std::move(members), false);
 }
 
-template <class E>
-struct IsModel : std::false_type {};
-template <class T>
-struct IsModel<std::shared_ptr<T>> : std::true_type {};
-
 // Asks the memory for the parsed value of element i of a list before it is
-// read. The JSON parser allocates an element's values one after another, so
-// the bytes from the start of element i's value to the start of element i + 1's
-// hold all of element i; reading it field by field would otherwise wait for
-// each of its scattered pieces in turn, which costs a model list more than
-// reading the fields itself.
+// read: the JSON parser allocates an element's values one after another.
 void prefetchElement(const web::json::array& items, size_t i);
 
 template <class E>
