@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "model/Category_filter.h"
 #include "model/HttpContent.h"
 #include "model/ModelBase.h"
 #include "model/MultipartFormData.h"
@@ -303,4 +304,42 @@ TEST(FormDataReading, AsksADerivedBodyHasContentThenGetContent) {
   EXPECT_EQ(user.getUuid(), "u-1");
   EXPECT_TRUE(user.nameIsSet());
   EXPECT_EQ(user.getName(), "");  // a present name without a part reads as empty text
+}
+
+// List and map parts hold the JSON library's own text of the array that their
+// fields are written as, whatever bytes the strings hold.
+TEST(FormDataJsonParts, StringListsAndMapsHoldTheSerializedArrayText) {
+  using io::swagger::client::model::Category_filter;
+  using web::json::value;
+  const std::vector<std::string> texts = {"",     "plain",    "q\"uote", "back\\slash", "tab\there",
+                                          "nl\n", "\x01\x1f", "\x7f",    "caf\xc3\xa9"};
+  Category_filter filter;
+  filter.setKindList(texts);
+  std::map<std::string, std::vector<std::string>> params;
+  for (const auto& t : texts) params[t + "k"] = texts;
+  params["empty"] = {};
+  filter.setParams(params);
+
+  std::vector<value> list;
+  for (const auto& t : texts) list.push_back(ModelBase::toJson(t));
+  std::vector<value> entries;
+  for (const auto& e : params) {
+    value entry = value::object(false);
+    entry["key"] = ModelBase::toJson(e.first);
+    entry["value"] = ModelBase::toJson<std::string>(e.second);
+    entries.push_back(entry);
+  }
+
+  auto body = std::make_shared<MultipartFormData>("B");
+  filter.toMultipart(body, "f");
+  EXPECT_EQ(ModelBase::stringFromHttpContent(body->getContent("f.kind_list")),
+            value::array(list).serialize());
+  EXPECT_EQ(ModelBase::stringFromHttpContent(body->getContent("f.params")),
+            value::array(entries).serialize());
+  EXPECT_EQ(body->getContent("f.params")->getContentType(), "application/json");
+
+  Category_filter back;
+  back.fromMultiPart(body, "f");
+  EXPECT_EQ(back.getKindList(), texts);
+  EXPECT_EQ(back.getParams(), params);
 }
