@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <sstream>
+#include <typeinfo>
 #include <utility>
 
 #include <boost/random/mersenne_twister.hpp>
@@ -173,17 +174,41 @@ void MultipartFormData::add(std::shared_ptr<HttpContent> content) {
   if (m_Contents.capacity() == 0) {
     m_Contents.reserve(16);  // a model's parts, without growing step by step
   }
-  m_Contents.push_back(content);
-  if (const detail::TextPart* part = detail::TextPart::of(content.get())) {
-    m_ContentLookup[part->name()] = std::move(content);
+  const detail::TextPart* part = detail::TextPart::of(content.get());
+  // Writing a body needs no index: a conversion's part, whose name stays what
+  // it was made with, waits until a lookup comes (only here, where no derived
+  // class can see the index).
+  if (part && !part->renamed() && typeid(*this) == typeid(MultipartFormData)) {
+    m_Contents.push_back(std::move(content));
     return;
   }
-  m_ContentLookup[content->getName()] = std::move(content);
+  indexPending();
+  m_Contents.push_back(content);
+  if (part) {
+    m_ContentLookup[part->name()] = std::move(content);
+  } else {
+    m_ContentLookup[content->getName()] = std::move(content);
+  }
+  m_Indexed = m_Contents.size();
+}
+
+void MultipartFormData::indexPending() const {
+  if (m_Indexed == m_Contents.size() || typeid(*this) != typeid(MultipartFormData)) {
+    return;
+  }
+  // Each waiting part is a conversion's part under the name it was added with;
+  // a later one of a name replaces an earlier one, as adding them did.
+  for (size_t i = m_Indexed; i < m_Contents.size(); ++i) {
+    const auto* part = static_cast<const detail::TextPart*>(m_Contents[i].get());
+    m_ContentLookup[part->madeName()] = m_Contents[i];
+  }
+  m_Indexed = m_Contents.size();
 }
 
 std::string MultipartFormData::getBoundary() { return m_Boundary; }
 
 std::shared_ptr<HttpContent> MultipartFormData::getContent(const std::string& name) const {
+  indexPending();
   auto it = m_ContentLookup.find(name);
   if (it == m_ContentLookup.end()) {
     return nullptr;
@@ -192,10 +217,12 @@ std::shared_ptr<HttpContent> MultipartFormData::getContent(const std::string& na
 }
 
 bool MultipartFormData::hasContent(const std::string& name) const {
+  indexPending();
   return m_ContentLookup.find(name) != m_ContentLookup.end();
 }
 
 bool MultipartFormData::hasContentWithPrefix(const std::string& prefix) const {
+  indexPending();
   // The index is sorted, so the first name not less than the prefix is the
   // only candidate that can start with it.
   auto it = m_ContentLookup.lower_bound(prefix);

@@ -88,6 +88,13 @@ TextPart::TextPart(const std::string& name, std::string text, const std::string&
 
 TextPart::~TextPart() = default;
 
+std::string TextPart::getName() { return name(); }
+
+void TextPart::setName(const std::string& value) {
+  m_newName = value;
+  m_renamed = true;
+}
+
 std::shared_ptr<std::istream> TextPart::getData() {
   if (!m_hasStream) {
     auto stream = std::make_shared<std::stringstream>(std::move(m_text),

@@ -28,6 +28,10 @@ class TextPart final : public HttpContent {
   TextPart(const std::string& name, std::string text, const std::string& contentType);
   ~TextPart() override;
 
+  // A new name is kept beside the one the part was made with, which stays.
+  std::string getName() override;
+  void setName(const std::string& value) override;
+
   std::shared_ptr<std::istream> getData() override;
   void setData(std::shared_ptr<std::istream> value) override;
   void writeTo(std::ostream& stream) override;
@@ -39,7 +43,10 @@ class TextPart final : public HttpContent {
 
   // Header values, without copies.
   const std::string& contentDisposition() const { return m_ContentDisposition; }
-  const std::string& name() const { return m_Name; }
+  const std::string& name() const { return m_renamed ? m_newName : m_Name; }
+  // The name the part was made with, and whether it has been given another.
+  const std::string& madeName() const { return m_Name; }
+  bool renamed() const { return m_renamed; }
   const std::string& fileName() const { return m_FileName; }
   const std::string& contentType() const { return m_ContentType; }
 
@@ -50,6 +57,8 @@ class TextPart final : public HttpContent {
   }
 
  private:
+  std::string m_newName;
+  bool m_renamed = false;
   std::string m_text;
   size_t m_readPosition = 0;
   bool m_hasStream = false;

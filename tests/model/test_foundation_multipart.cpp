@@ -107,6 +107,42 @@ TEST(MultipartBody, IndexKeepsTheLastPartOfANameAndWritesAll) {
   EXPECT_LT(text.find("\r\n\r\n1\r\n"), text.find("\r\n\r\n2\r\n"));
 }
 
+// The index holds each part under the name it had when it was added, the last
+// one added of a name winning, whatever kind of part it is and whenever the
+// lookup comes.
+TEST(MultipartBody, IndexUsesTheNameAtAddingInTheOrderOfAdding) {
+  MultipartFormData body("BND");
+  auto renamedBefore = part("old", "1");
+  renamedBefore->setName("a");
+  auto own = std::make_shared<HttpContent>();
+  own->setName("b");
+  auto conversion = part("b", "3");
+  auto early = part("c", "4");
+  auto renamedAfter = part("d", "5");
+  body.add(renamedBefore);
+  body.add(early);
+  body.add(own);
+  body.add(conversion);
+  EXPECT_EQ(body.getContent("c"), early);
+  body.add(part("c", "6"));
+  body.add(renamedAfter);
+  renamedAfter->setName("e");
+  auto last = part("c", "7");
+  body.add(last);
+
+  EXPECT_EQ(body.getContent("a"), renamedBefore);
+  EXPECT_FALSE(body.hasContent("old"));
+  EXPECT_EQ(body.getContent("b"), conversion);
+  EXPECT_EQ(body.getContent("c"), last);
+  EXPECT_EQ(body.getContent("d"), renamedAfter);
+  EXPECT_FALSE(body.hasContent("e"));
+  EXPECT_TRUE(body.hasContentWithPrefix("d"));
+  EXPECT_EQ(renamedAfter->getName(), "e");
+  const std::string text = bodyOf(body);
+  EXPECT_NE(text.find("name=\"a\"\r\n\r\n1\r\n"), std::string::npos);
+  EXPECT_NE(text.find("name=\"e\"\r\n\r\n5\r\n"), std::string::npos);
+}
+
 TEST(MultipartBody, PrefixQueryFindsAnyPartUnderThePrefix) {
   MultipartFormData body("BND");
   for (const char* name : {"b", "owner_reference.kind", "owner_referencez", "spec"})
