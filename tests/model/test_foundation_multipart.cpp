@@ -374,6 +374,20 @@ TEST(FormDataJsonParts, StringListsAndMapsHoldTheSerializedArrayText) {
             value::array(entries).serialize());
   EXPECT_EQ(body->getContent("f.params")->getContentType(), "application/json");
 
+  // A part's content type can be changed like any other header value.
+  auto typed = ModelBase::toHttpContent("t", std::string("x"), "application/json");
+  auto untyped = ModelBase::toHttpContent("u", std::string("y"), "");
+  typed->setContentType("text/plain");
+  untyped->setContentType("application/json");
+  MultipartFormData two("B");
+  two.add(typed);
+  two.add(untyped);
+  EXPECT_EQ(bodyOf(two),
+            "\r\n--B\r\nContent-Disposition: form-data; name=\"t\"\r\nContent-Type: "
+            "text/plain\r\n\r\nx\r\n--B\r\nContent-Disposition: form-data; "
+            "name=\"u\"\r\nContent-Type: application/json\r\n\r\ny\r\n--B--\r\n");
+  EXPECT_EQ(typed->getContentType(), "text/plain");
+
   Category_filter back;
   back.fromMultiPart(body, "f");
   EXPECT_EQ(back.getKindList(), texts);
