@@ -41,7 +41,9 @@ class PEMBLOR_API MultipartFormData : public IHttpBody {
   std::vector<std::shared_ptr<HttpContent>> m_Contents;
   std::string m_Boundary;
   // Filled as parts are added, except that a body of exactly this type leaves
-  // the parts of the model conversions out until a lookup needs them.
+  // the parts of the model conversions out until a lookup needs them: the
+  // first lookup after such adds fills it, so it is not made from two threads
+  // at once (nor is a part read, whose read position every reader moves).
   mutable std::map<std::string, std::shared_ptr<HttpContent>> m_ContentLookup;
 
  private:
