@@ -1,5 +1,6 @@
 #include "MultipartFormData.h"
 
+#include <cstdint>
 #include <cstring>
 #include <sstream>
 #include <typeinfo>
@@ -96,11 +97,26 @@ struct HeaderValues {
            isPlainValue(*fileNameRef, true) && isPlainValue(*contentTypeRef, false);
   }
 
+  // Looks at eight bytes at a time: a byte equal to c turns into a zero byte
+  // of x ^ (ones * c), which the borrow test finds.
   static bool isPlainValue(const std::string& value, bool quoted) {
-    for (char c : value) {
-      if (c == '\r' || c == '\n' || (quoted && c == '"')) return false;
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kHighs = 0x8080808080808080u;
+    const auto hasZeroByte = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+    const uint64_t quote = quoted ? kOnes * '"' : kOnes * '\r';
+    const char* p = value.data();
+    size_t left = value.size();
+    uint64_t found = 0;
+    for (; left >= 8; p += 8, left -= 8) {
+      uint64_t x;
+      std::memcpy(&x, p, 8);
+      found |= hasZeroByte(x ^ (kOnes * '\r')) | hasZeroByte(x ^ (kOnes * '\n')) |
+               hasZeroByte(x ^ quote);
     }
-    return true;
+    for (; left > 0; ++p, --left) {
+      found |= (*p == '\r') | (*p == '\n') | (quoted && *p == '"');
+    }
+    return found == 0;
   }
 
   // The header of a part whose values are plain, in one go.

@@ -107,6 +107,35 @@ TEST(MultipartBody, IndexKeepsTheLastPartOfANameAndWritesAll) {
   EXPECT_LT(text.find("\r\n\r\n1\r\n"), text.find("\r\n\r\n2\r\n"));
 }
 
+// A character that needs care is found wherever it stands in a long value.
+TEST(MultipartBody, HeaderValuesAreCheckedAtEveryPosition) {
+  const std::string base(19, 'n');
+  for (size_t at = 0; at < base.size(); ++at) {
+    for (char c : {'"', '\r', '\n'}) {
+      std::string name = base;
+      name[at] = c;
+      MultipartFormData body("B");
+      body.add(ModelBase::toHttpContent(name, std::string("d"), ""));
+      const std::string code = c == '"' ? "%22" : c == '\r' ? "%0D" : "%0A";
+      const std::string expected = "\r\n--B\r\nContent-Disposition: form-data; name=\"" +
+                                   base.substr(0, at) + code + base.substr(at + 1) +
+                                   "\"\r\n\r\nd\r\n--B--\r\n";
+      EXPECT_EQ(bodyOf(body), expected) << at << " " << int(c);
+
+      std::string type = base;
+      type[at] = c;
+      MultipartFormData typed("B");
+      typed.add(ModelBase::toHttpContent("a", std::string("d"), type));
+      const std::string kept = c == '"' ? type : base.substr(0, at) + base.substr(at + 1);
+      EXPECT_EQ(bodyOf(typed),
+                "\r\n--B\r\nContent-Disposition: form-data; name=\"a\"\r\n"
+                "Content-Type: " +
+                    kept + "\r\n\r\nd\r\n--B--\r\n")
+          << at << " " << int(c);
+    }
+  }
+}
+
 // The index holds each part under the name it had when it was added, the last
 // one added of a name winning, whatever kind of part it is and whenever the
 // lookup comes.
