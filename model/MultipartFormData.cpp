@@ -1,7 +1,9 @@
 #include "MultipartFormData.h"
 
+#include <cstdint>
 #include <cstring>
 #include <sstream>
+#include <typeinfo>
 #include <utility>
 
 #include <boost/random/mersenne_twister.hpp>
@@ -95,11 +97,26 @@ struct HeaderValues {
            isPlainValue(*fileNameRef, true) && isPlainValue(*contentTypeRef, false);
   }
 
+  // Looks at eight bytes at a time: a byte equal to c turns into a zero byte
+  // of x ^ (ones * c), which the borrow test finds.
   static bool isPlainValue(const std::string& value, bool quoted) {
-    for (char c : value) {
-      if (c == '\r' || c == '\n' || (quoted && c == '"')) return false;
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kHighs = 0x8080808080808080u;
+    const auto hasZeroByte = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+    const uint64_t quote = quoted ? kOnes * '"' : kOnes * '\r';
+    const char* p = value.data();
+    size_t left = value.size();
+    uint64_t found = 0;
+    for (; left >= 8; p += 8, left -= 8) {
+      uint64_t x;
+      std::memcpy(&x, p, 8);
+      found |= hasZeroByte(x ^ (kOnes * '\r')) | hasZeroByte(x ^ (kOnes * '\n')) |
+               hasZeroByte(x ^ quote);
     }
-    return true;
+    for (; left > 0; ++p, --left) {
+      found |= (*p == '\r') | (*p == '\n') | (quoted && *p == '"');
+    }
+    return found == 0;
   }
 
   // The header of a part whose values are plain, in one go.
@@ -173,17 +190,41 @@ void MultipartFormData::add(std::shared_ptr<HttpContent> content) {
   if (m_Contents.capacity() == 0) {
     m_Contents.reserve(16);  // a model's parts, without growing step by step
   }
-  m_Contents.push_back(content);
-  if (const detail::TextPart* part = detail::TextPart::of(content.get())) {
-    m_ContentLookup[part->name()] = std::move(content);
+  const detail::TextPart* part = detail::TextPart::of(content.get());
+  // Writing a body needs no index: a conversion's part, whose name stays what
+  // it was made with, waits until a lookup comes (only here, where no derived
+  // class can see the index).
+  if (part && !part->renamed() && typeid(*this) == typeid(MultipartFormData)) {
+    m_Contents.push_back(std::move(content));
     return;
   }
-  m_ContentLookup[content->getName()] = std::move(content);
+  indexPending();
+  m_Contents.push_back(content);
+  if (part) {
+    m_ContentLookup[part->name()] = std::move(content);
+  } else {
+    m_ContentLookup[content->getName()] = std::move(content);
+  }
+  m_Indexed = m_Contents.size();
+}
+
+void MultipartFormData::indexPending() const {
+  if (m_Indexed == m_Contents.size() || typeid(*this) != typeid(MultipartFormData)) {
+    return;
+  }
+  // Each waiting part is a conversion's part under the name it was added with;
+  // a later one of a name replaces an earlier one, as adding them did.
+  for (size_t i = m_Indexed; i < m_Contents.size(); ++i) {
+    const auto* part = static_cast<const detail::TextPart*>(m_Contents[i].get());
+    m_ContentLookup[part->madeName()] = m_Contents[i];
+  }
+  m_Indexed = m_Contents.size();
 }
 
 std::string MultipartFormData::getBoundary() { return m_Boundary; }
 
 std::shared_ptr<HttpContent> MultipartFormData::getContent(const std::string& name) const {
+  indexPending();
   auto it = m_ContentLookup.find(name);
   if (it == m_ContentLookup.end()) {
     return nullptr;
@@ -192,10 +233,12 @@ std::shared_ptr<HttpContent> MultipartFormData::getContent(const std::string& na
 }
 
 bool MultipartFormData::hasContent(const std::string& name) const {
+  indexPending();
   return m_ContentLookup.find(name) != m_ContentLookup.end();
 }
 
 bool MultipartFormData::hasContentWithPrefix(const std::string& prefix) const {
+  indexPending();
   // The index is sorted, so the first name not less than the prefix is the
   // only candidate that can start with it.
   auto it = m_ContentLookup.lower_bound(prefix);

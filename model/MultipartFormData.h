@@ -40,7 +40,16 @@ class PEMBLOR_API MultipartFormData : public IHttpBody {
  protected:
   std::vector<std::shared_ptr<HttpContent>> m_Contents;
   std::string m_Boundary;
-  std::map<std::string, std::shared_ptr<HttpContent>> m_ContentLookup;
+  // Filled as parts are added, except that a body of exactly this type leaves
+  // the parts of the model conversions out until a lookup needs them: the
+  // first lookup after such adds fills it, so it is not made from two threads
+  // at once (nor is a part read, whose read position every reader moves).
+  mutable std::map<std::string, std::shared_ptr<HttpContent>> m_ContentLookup;
+
+ private:
+  // Puts the parts from m_Contents[m_Indexed] on into the index, in order.
+  void indexPending() const;
+  mutable size_t m_Indexed = 0;
 };
 
 }  // namespace model

@@ -3,6 +3,7 @@
 #include <typeinfo>
 
 #include "HttpContent.h"
+#include "detail_text_part.h"
 
 #include <algorithm>
 #include <cassert>
@@ -243,6 +244,80 @@ bool readJsonPart(const Body& body, const std::string& n, const char* key, web::
   if (!findPart(body, partName(n, key), part)) return false;
   out = ModelBase::valueFromHttpContent(std::move(part));
   return true;
+}
+
+namespace {
+// A JSON string as the JSON library serializes it. Text that needs an escape
+// is left to the library itself.
+void appendJsonString(std::string& out, const std::string& v) {
+  for (char c : v) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || c == '"' || c == '\\') {
+      out += ModelBase::toJson(v).serialize();
+      return;
+    }
+  }
+  out += '"';
+  out += v;
+  out += '"';
+}
+
+void appendJsonArray(std::string& out, const std::vector<std::string>& list) {
+  out += '[';
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (i) out += ',';
+    appendJsonString(out, list[i]);
+  }
+  out += ']';
+}
+
+// A string list as a map value: null when empty.
+void appendJsonValue(std::string& out, const std::vector<std::string>& v) {
+  if (v.empty()) {
+    out += "null";
+  } else {
+    appendJsonArray(out, v);
+  }
+}
+void appendJsonValue(std::string& out, const std::string& v) { appendJsonString(out, v); }
+
+// As toEntryArray, serialized: the object's members come in key order, "key"
+// before "value".
+template <class V>
+std::string entryArrayText(const StringMap<V>& map) {
+  std::string text = "[";
+  bool first = true;
+  for (const auto& entry : map) {
+    text += first ? "{\"key\":" : ",{\"key\":";
+    first = false;
+    appendJsonString(text, entry.first);
+    text += ",\"value\":";
+    appendJsonValue(text, entry.second);
+    text += '}';
+  }
+  text += ']';
+  return text;
+}
+
+void addJsonText(const Body& body, const std::string& n, const char* key, std::string text) {
+  static const std::string json("application/json");
+  add(body, std::make_shared<TextPart>(partName(n, key), std::move(text), json));
+}
+}  // namespace
+
+void addPart(const Body& body, const std::string& n, const char* key,
+             const std::vector<std::string>& v) {
+  std::string text;
+  appendJsonArray(text, v);
+  addJsonText(body, n, key, std::move(text));
+}
+void addPart(const Body& body, const std::string& n, const char* key,
+             const StringMap<std::string>& v) {
+  addJsonText(body, n, key, entryArrayText(v));
+}
+void addPart(const Body& body, const std::string& n, const char* key,
+             const StringMap<std::vector<std::string>>& v) {
+  addJsonText(body, n, key, entryArrayText(v));
 }
 
 void addPart(const Body& body, const std::string& n, const char* key, const std::string& v) {

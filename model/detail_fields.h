@@ -316,6 +316,14 @@ template <class V>
 void addPart(const Body& body, const std::string& n, const char* key, const StringMap<V>& v) {
   addJsonPart(body, n, key, toEntryArray(v));
 }
+// Lists and maps of strings: their JSON text is written directly, the same
+// text that serializing the array gives, without building it first.
+void addPart(const Body& body, const std::string& n, const char* key,
+             const std::vector<std::string>& v);
+void addPart(const Body& body, const std::string& n, const char* key,
+             const StringMap<std::string>& v);
+void addPart(const Body& body, const std::string& n, const char* key,
+             const StringMap<std::vector<std::string>>& v);
 
 template <class V>
 void addPartOptional(const Body& body, const std::string& n, const char* key, const V& v,

@@ -83,10 +83,33 @@ TextPart::TextPart(const std::string& name, std::string text, const std::string&
     : m_text(std::move(text)) {
   m_Name = name;
   m_ContentDisposition = "form-data";
-  m_ContentType = contentType;
+  static const std::string none;
+  static const std::string json("application/json");
+  if (contentType.empty()) {
+    m_type = &none;
+  } else if (contentType == json) {
+    m_type = &json;
+  } else {
+    m_ContentType = contentType;
+    m_type = &m_ContentType;
+  }
+}
+
+std::string TextPart::getContentType() { return *m_type; }
+
+void TextPart::setContentType(const std::string& value) {
+  m_ContentType = value;
+  m_type = &m_ContentType;
 }
 
 TextPart::~TextPart() = default;
+
+std::string TextPart::getName() { return name(); }
+
+void TextPart::setName(const std::string& value) {
+  m_newName = value;
+  m_renamed = true;
+}
 
 std::shared_ptr<std::istream> TextPart::getData() {
   if (!m_hasStream) {

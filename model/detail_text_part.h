@@ -27,6 +27,15 @@ class TextPart final : public HttpContent {
  public:
   TextPart(const std::string& name, std::string text, const std::string& contentType);
   ~TextPart() override;
+  TextPart(const TextPart&) = delete;
+  TextPart& operator=(const TextPart&) = delete;
+
+  // A new name is kept beside the one the part was made with, which stays.
+  std::string getName() override;
+  void setName(const std::string& value) override;
+  // The two content types of the conversions are shared, not copied.
+  std::string getContentType() override;
+  void setContentType(const std::string& value) override;
 
   std::shared_ptr<std::istream> getData() override;
   void setData(std::shared_ptr<std::istream> value) override;
@@ -39,9 +48,12 @@ class TextPart final : public HttpContent {
 
   // Header values, without copies.
   const std::string& contentDisposition() const { return m_ContentDisposition; }
-  const std::string& name() const { return m_Name; }
+  const std::string& name() const { return m_renamed ? m_newName : m_Name; }
+  // The name the part was made with, and whether it has been given another.
+  const std::string& madeName() const { return m_Name; }
+  bool renamed() const { return m_renamed; }
   const std::string& fileName() const { return m_FileName; }
-  const std::string& contentType() const { return m_ContentType; }
+  const std::string& contentType() const { return *m_type; }
 
   // The part behind a pointer when it is a TextPart, else null.
   static TextPart* of(HttpContent* content) {
@@ -50,6 +62,9 @@ class TextPart final : public HttpContent {
   }
 
  private:
+  const std::string* m_type;
+  std::string m_newName;
+  bool m_renamed = false;
   std::string m_text;
   size_t m_readPosition = 0;
   bool m_hasStream = false;

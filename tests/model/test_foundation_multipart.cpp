@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "model/Category_filter.h"
 #include "model/HttpContent.h"
 #include "model/ModelBase.h"
 #include "model/MultipartFormData.h"
@@ -104,6 +105,71 @@ TEST(MultipartBody, IndexKeepsTheLastPartOfANameAndWritesAll) {
   EXPECT_EQ(body.getContent("other"), nullptr);
   const std::string text = bodyOf(body);
   EXPECT_LT(text.find("\r\n\r\n1\r\n"), text.find("\r\n\r\n2\r\n"));
+}
+
+// A character that needs care is found wherever it stands in a long value.
+TEST(MultipartBody, HeaderValuesAreCheckedAtEveryPosition) {
+  const std::string base(19, 'n');
+  for (size_t at = 0; at < base.size(); ++at) {
+    for (char c : {'"', '\r', '\n'}) {
+      std::string name = base;
+      name[at] = c;
+      MultipartFormData body("B");
+      body.add(ModelBase::toHttpContent(name, std::string("d"), ""));
+      const std::string code = c == '"' ? "%22" : c == '\r' ? "%0D" : "%0A";
+      const std::string expected = "\r\n--B\r\nContent-Disposition: form-data; name=\"" +
+                                   base.substr(0, at) + code + base.substr(at + 1) +
+                                   "\"\r\n\r\nd\r\n--B--\r\n";
+      EXPECT_EQ(bodyOf(body), expected) << at << " " << int(c);
+
+      std::string type = base;
+      type[at] = c;
+      MultipartFormData typed("B");
+      typed.add(ModelBase::toHttpContent("a", std::string("d"), type));
+      const std::string kept = c == '"' ? type : base.substr(0, at) + base.substr(at + 1);
+      EXPECT_EQ(bodyOf(typed),
+                "\r\n--B\r\nContent-Disposition: form-data; name=\"a\"\r\n"
+                "Content-Type: " +
+                    kept + "\r\n\r\nd\r\n--B--\r\n")
+          << at << " " << int(c);
+    }
+  }
+}
+
+// The index holds each part under the name it had when it was added, the last
+// one added of a name winning, whatever kind of part it is and whenever the
+// lookup comes.
+TEST(MultipartBody, IndexUsesTheNameAtAddingInTheOrderOfAdding) {
+  MultipartFormData body("BND");
+  auto renamedBefore = part("old", "1");
+  renamedBefore->setName("a");
+  auto own = std::make_shared<HttpContent>();
+  own->setName("b");
+  auto conversion = part("b", "3");
+  auto early = part("c", "4");
+  auto renamedAfter = part("d", "5");
+  body.add(renamedBefore);
+  body.add(early);
+  body.add(own);
+  body.add(conversion);
+  EXPECT_EQ(body.getContent("c"), early);
+  body.add(part("c", "6"));
+  body.add(renamedAfter);
+  renamedAfter->setName("e");
+  auto last = part("c", "7");
+  body.add(last);
+
+  EXPECT_EQ(body.getContent("a"), renamedBefore);
+  EXPECT_FALSE(body.hasContent("old"));
+  EXPECT_EQ(body.getContent("b"), conversion);
+  EXPECT_EQ(body.getContent("c"), last);
+  EXPECT_EQ(body.getContent("d"), renamedAfter);
+  EXPECT_FALSE(body.hasContent("e"));
+  EXPECT_TRUE(body.hasContentWithPrefix("d"));
+  EXPECT_EQ(renamedAfter->getName(), "e");
+  const std::string text = bodyOf(body);
+  EXPECT_NE(text.find("name=\"a\"\r\n\r\n1\r\n"), std::string::npos);
+  EXPECT_NE(text.find("name=\"e\"\r\n\r\n5\r\n"), std::string::npos);
 }
 
 TEST(MultipartBody, PrefixQueryFindsAnyPartUnderThePrefix) {
@@ -303,4 +369,56 @@ TEST(FormDataReading, AsksADerivedBodyHasContentThenGetContent) {
   EXPECT_EQ(user.getUuid(), "u-1");
   EXPECT_TRUE(user.nameIsSet());
   EXPECT_EQ(user.getName(), "");  // a present name without a part reads as empty text
+}
+
+// List and map parts hold the JSON library's own text of the array that their
+// fields are written as, whatever bytes the strings hold.
+TEST(FormDataJsonParts, StringListsAndMapsHoldTheSerializedArrayText) {
+  using io::swagger::client::model::Category_filter;
+  using web::json::value;
+  const std::vector<std::string> texts = {"",     "plain",    "q\"uote", "back\\slash", "tab\there",
+                                          "nl\n", "\x01\x1f", "\x7f",    "caf\xc3\xa9"};
+  Category_filter filter;
+  filter.setKindList(texts);
+  std::map<std::string, std::vector<std::string>> params;
+  for (const auto& t : texts) params[t + "k"] = texts;
+  params["empty"] = {};
+  filter.setParams(params);
+
+  std::vector<value> list;
+  for (const auto& t : texts) list.push_back(ModelBase::toJson(t));
+  std::vector<value> entries;
+  for (const auto& e : params) {
+    value entry = value::object(false);
+    entry["key"] = ModelBase::toJson(e.first);
+    entry["value"] = ModelBase::toJson<std::string>(e.second);
+    entries.push_back(entry);
+  }
+
+  auto body = std::make_shared<MultipartFormData>("B");
+  filter.toMultipart(body, "f");
+  EXPECT_EQ(ModelBase::stringFromHttpContent(body->getContent("f.kind_list")),
+            value::array(list).serialize());
+  EXPECT_EQ(ModelBase::stringFromHttpContent(body->getContent("f.params")),
+            value::array(entries).serialize());
+  EXPECT_EQ(body->getContent("f.params")->getContentType(), "application/json");
+
+  // A part's content type can be changed like any other header value.
+  auto typed = ModelBase::toHttpContent("t", std::string("x"), "application/json");
+  auto untyped = ModelBase::toHttpContent("u", std::string("y"), "");
+  typed->setContentType("text/plain");
+  untyped->setContentType("application/json");
+  MultipartFormData two("B");
+  two.add(typed);
+  two.add(untyped);
+  EXPECT_EQ(bodyOf(two),
+            "\r\n--B\r\nContent-Disposition: form-data; name=\"t\"\r\nContent-Type: "
+            "text/plain\r\n\r\nx\r\n--B\r\nContent-Disposition: form-data; "
+            "name=\"u\"\r\nContent-Type: application/json\r\n\r\ny\r\n--B--\r\n");
+  EXPECT_EQ(typed->getContentType(), "text/plain");
+
+  Category_filter back;
+  back.fromMultiPart(body, "f");
+  EXPECT_EQ(back.getKindList(), texts);
+  EXPECT_EQ(back.getParams(), params);
 }
