@@ -112,13 +112,14 @@ web::json::value toObject(const StringMap<V>& map) {
 
 // Asks the memory for the parsed value of element i of a list before it is
 // read: the JSON parser allocates an element's values one after another.
+// Reading a list asks for the element two ahead, which arrives in time.
 void prefetchElement(const web::json::array& items, size_t i);
 
 template <class E>
 void fromArray(web::json::value& v, std::vector<E>& out) {
   auto& items = v.as_array();
   out.reserve(out.size() + items.size());
-  size_t next = 1;
+  size_t next = 2;
   for (auto& item : items) {
     if constexpr (IsModel<E>::value) prefetchElement(items, next++);
     // An element that fails to read is not added.
