@@ -17,6 +17,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "detail_fields.h"
 #include "detail_read.h"
 #include "detail_text_part.h"
 
@@ -213,10 +214,13 @@ T integerFromJson(const web::json::value& value, const char* outOfRange) {
   throw web::json::json_exception(outOfRange);
 }
 
-// Whether JSON text of `text` needs an escape: a control character, '"' or
-// '\\'. The JSON library finds the same itself one character at a time; this
-// looks at sixteen at once, or eight for short texts.
-bool writtenEscaped(const std::string& text) {
+}  // namespace
+
+namespace detail {
+
+// The JSON library finds the same itself one character at a time; this looks
+// at sixteen at once, or eight for short texts.
+bool needsJsonEscape(const std::string& text) {
   const char* p = text.data();
   size_t left = text.size();
 #ifdef __SSE2__
@@ -256,14 +260,14 @@ bool writtenEscaped(const std::string& text) {
   return found != 0;
 }
 
-}  // namespace
+}  // namespace detail
 
 ModelBase::~ModelBase() = default;
 
 // To JSON.
 
 web::json::value ModelBase::toJson(const std::string& value) {
-  return web::json::value::string(value, writtenEscaped(value));
+  return web::json::value::string(value, detail::needsJsonEscape(value));
 }
 
 web::json::value ModelBase::toJson(const utility::datetime& value) {

@@ -250,12 +250,9 @@ namespace {
 // A JSON string as the JSON library serializes it. Text that needs an escape
 // is left to the library itself.
 void appendJsonString(std::string& out, const std::string& v) {
-  for (char c : v) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || c == '"' || c == '\\') {
-      out += ModelBase::toJson(v).serialize();
-      return;
-    }
+  if (needsJsonEscape(v)) {
+    out += ModelBase::toJson(v).serialize();
+    return;
   }
   out += '"';
   out += v;

@@ -142,6 +142,10 @@ void fromObject(web::json::value& v, StringMap<V>& out) {
 
 // ---- JSON: writing ----------------------------------------------------------
 
+// Whether the JSON text of `text` needs an escape: a control character, '"'
+// or '\\'.
+bool needsJsonEscape(const std::string& text);
+
 // A model's JSON object, made once from all its members. The generated toJson
 // adds them in ascending key order, the order in which the object keeps them,
 // so they are handed over as they are, without a sort.
