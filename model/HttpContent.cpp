@@ -32,7 +32,8 @@ std::shared_ptr<std::istream> HttpContent::getData() { return m_Data; }
 void HttpContent::setData(std::shared_ptr<std::istream> value) { m_Data = std::move(value); }
 
 void HttpContent::writeTo(std::ostream& stream) {
-  if (!m_Data) {
+  // A stream without a stream buffer has no data that can be read.
+  if (!m_Data || !m_Data->rdbuf()) {
     return;
   }
   // A stream read to its end before has eofbit set; clear it so the seek works.

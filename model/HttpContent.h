@@ -36,7 +36,8 @@ class PEMBLOR_API HttpContent {
   virtual void setData(std::shared_ptr<std::istream> value);
 
   // Copies the whole data stream, from its start, to the target. Without
-  // data (or with empty data) nothing is written and the target stays usable.
+  // data (no stream, a stream without stream buffer, or empty data) nothing
+  // is written and the target stays usable.
   virtual void writeTo(std::ostream& stream);
 
  protected:

@@ -181,6 +181,51 @@ MultipartFormData::MultipartFormData() : m_Boundary(newBoundary()) {}
 
 MultipartFormData::MultipartFormData(const std::string& boundary) : m_Boundary(boundary) {}
 
+// A copy is made from a complete index, which from then on other threads only
+// read.
+MultipartFormData::MultipartFormData(const MultipartFormData& other)
+    : IHttpBody(other),
+      m_Contents((other.indexPending(), other.m_Contents)),
+      m_Boundary(other.m_Boundary),
+      m_ContentLookup(other.m_ContentLookup),
+      m_Indexed(other.m_Indexed.load(std::memory_order_relaxed)) {}
+
+MultipartFormData::MultipartFormData(MultipartFormData&& other) noexcept
+    : IHttpBody(std::move(other)),
+      m_Contents(std::move(other.m_Contents)),
+      m_Boundary(std::move(other.m_Boundary)),
+      m_ContentLookup(std::move(other.m_ContentLookup)),
+      m_Indexed(other.m_Indexed.exchange(0, std::memory_order_relaxed)) {
+  other.m_Contents.clear();
+  other.m_ContentLookup.clear();
+}
+
+MultipartFormData& MultipartFormData::operator=(const MultipartFormData& other) {
+  if (this != &other) {
+    other.indexPending();
+    IHttpBody::operator=(other);
+    m_Contents = other.m_Contents;
+    m_Boundary = other.m_Boundary;
+    m_ContentLookup = other.m_ContentLookup;
+    m_Indexed.store(other.m_Indexed.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  }
+  return *this;
+}
+
+MultipartFormData& MultipartFormData::operator=(MultipartFormData&& other) noexcept {
+  if (this != &other) {
+    IHttpBody::operator=(std::move(other));
+    m_Contents = std::move(other.m_Contents);
+    m_Boundary = std::move(other.m_Boundary);
+    m_ContentLookup = std::move(other.m_ContentLookup);
+    m_Indexed.store(other.m_Indexed.exchange(0, std::memory_order_relaxed),
+                    std::memory_order_relaxed);
+    other.m_Contents.clear();
+    other.m_ContentLookup.clear();
+  }
+  return *this;
+}
+
 MultipartFormData::~MultipartFormData() = default;
 
 void MultipartFormData::add(std::shared_ptr<HttpContent> content) {
@@ -205,20 +250,24 @@ void MultipartFormData::add(std::shared_ptr<HttpContent> content) {
   } else {
     m_ContentLookup[content->getName()] = std::move(content);
   }
-  m_Indexed = m_Contents.size();
+  m_Indexed.store(m_Contents.size(), std::memory_order_relaxed);
 }
 
 void MultipartFormData::indexPending() const {
-  if (m_Indexed == m_Contents.size() || typeid(*this) != typeid(MultipartFormData)) {
+  // Adding needs the body alone, so the number of parts holds still here.
+  const size_t parts = m_Contents.size();
+  if (m_Indexed.load(std::memory_order_acquire) == parts ||
+      typeid(*this) != typeid(MultipartFormData)) {
     return;
   }
+  std::lock_guard<std::mutex> lock(m_IndexLock);
   // Each waiting part is a conversion's part under the name it was added with;
   // a later one of a name replaces an earlier one, as adding them did.
-  for (size_t i = m_Indexed; i < m_Contents.size(); ++i) {
+  for (size_t i = m_Indexed.load(std::memory_order_relaxed); i < parts; ++i) {
     const auto* part = static_cast<const detail::TextPart*>(m_Contents[i].get());
     m_ContentLookup[part->madeName()] = m_Contents[i];
   }
-  m_Indexed = m_Contents.size();
+  m_Indexed.store(parts, std::memory_order_release);
 }
 
 std::string MultipartFormData::getBoundary() { return m_Boundary; }

@@ -1,8 +1,11 @@
 #ifndef PEMBLOR_MODEL_MULTIPARTFORMDATA_H_
 #define PEMBLOR_MODEL_MULTIPARTFORMDATA_H_
 
+#include <atomic>
+#include <cstddef>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -18,12 +21,18 @@ namespace model {
 
 // A multipart form-data body: parts in the order added, an index by part name
 // (the part added last under a name wins) and a boundary fixed at construction.
+// As for the standard library's types, the const members may be called from
+// several threads at once; adding parts or writing needs the body alone.
 class PEMBLOR_API MultipartFormData : public IHttpBody {
  public:
   // The boundary is the text of a new random (version 4) UUID.
   MultipartFormData();
   // The boundary is used as given.
   explicit MultipartFormData(const std::string& boundary);
+  MultipartFormData(const MultipartFormData& other);
+  MultipartFormData(MultipartFormData&& other) noexcept;
+  MultipartFormData& operator=(const MultipartFormData& other);
+  MultipartFormData& operator=(MultipartFormData&& other) noexcept;
   ~MultipartFormData() override;
 
   void writeTo(std::ostream& target) override;
@@ -42,14 +51,17 @@ class PEMBLOR_API MultipartFormData : public IHttpBody {
   std::string m_Boundary;
   // Filled as parts are added, except that a body of exactly this type leaves
   // the parts of the model conversions out until a lookup needs them: the
-  // first lookup after such adds fills it, so it is not made from two threads
-  // at once (nor is a part read, whose read position every reader moves).
+  // first lookup after such adds fills it, under m_IndexLock, so lookups from
+  // several threads never fill it twice or read it half filled.
   mutable std::map<std::string, std::shared_ptr<HttpContent>> m_ContentLookup;
 
  private:
   // Puts the parts from m_Contents[m_Indexed] on into the index, in order.
   void indexPending() const;
-  mutable size_t m_Indexed = 0;
+  // How many parts of m_Contents the index holds. A lookup reads it first:
+  // once it equals the number of parts, the index is only read.
+  mutable std::atomic<std::size_t> m_Indexed{0};
+  mutable std::mutex m_IndexLock;
 };
 
 }  // namespace model

@@ -1,5 +1,6 @@
 #include "detail_text_part.h"
 
+#include <mutex>
 #include <sstream>
 #include <typeinfo>
 #include <utility>
@@ -112,55 +113,60 @@ void TextPart::setName(const std::string& value) {
 }
 
 std::shared_ptr<std::istream> TextPart::getData() {
-  if (!m_hasStream) {
-    auto stream = std::make_shared<std::stringstream>(std::move(m_text),
-                                                      std::ios_base::in | std::ios_base::out);
-    m_text = std::string();
-    if (m_readPosition > 0) {
-      stream->seekg(static_cast<std::streamoff>(m_readPosition), std::ios_base::beg);
-    }
-    m_Data = std::move(stream);
-    m_hasStream = true;
-  }
+  if (!m_hasStream.load(std::memory_order_acquire)) makeStream();
   return m_Data;
+}
+
+void TextPart::makeStream() {
+  // Few parts are ever asked for a stream: one lock serves them all.
+  static std::mutex making;
+  std::lock_guard<std::mutex> lock(making);
+  if (m_hasStream.load(std::memory_order_relaxed)) return;
+  auto stream = std::make_shared<std::stringstream>(m_text, std::ios_base::in | std::ios_base::out);
+  const size_t position = m_readPosition.load(std::memory_order_relaxed);
+  if (position > 0) {
+    stream->seekg(static_cast<std::streamoff>(position), std::ios_base::beg);
+  }
+  m_Data = std::move(stream);
+  m_hasStream.store(true, std::memory_order_release);
 }
 
 void TextPart::setData(std::shared_ptr<std::istream> value) {
   m_Data = std::move(value);
   m_text = std::string();
-  m_hasStream = true;
+  m_hasStream.store(true, std::memory_order_release);
 }
 
 void TextPart::writeTo(std::ostream& stream) {
-  if (m_hasStream) {
+  if (m_hasStream.load(std::memory_order_acquire)) {
     HttpContent::writeTo(stream);
     return;
   }
   // Like a stream read from its start: the copy stops where the target stops
   // taking bytes, and the read position stays there.
-  m_readPosition = 0;
+  m_readPosition.store(0, std::memory_order_relaxed);
   if (m_text.empty()) {
     return;
   }
   if (isPlainTarget(stream)) {
-    m_readPosition = insertText(stream, m_text);
+    m_readPosition.store(insertText(stream, m_text), std::memory_order_relaxed);
     return;
   }
   TextBuffer buffer(m_text);
   try {
     stream << &buffer;
   } catch (...) {
-    m_readPosition = buffer.position();
+    m_readPosition.store(buffer.position(), std::memory_order_relaxed);
     throw;
   }
-  m_readPosition = buffer.position();
+  m_readPosition.store(buffer.position(), std::memory_order_relaxed);
 }
 
 const std::string* TextPart::readText() {
-  if (m_hasStream) {
+  if (m_hasStream.load(std::memory_order_acquire)) {
     return nullptr;
   }
-  m_readPosition = m_text.size();
+  m_readPosition.store(m_text.size(), std::memory_order_relaxed);
   return &m_text;
 }
 

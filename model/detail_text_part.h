@@ -6,8 +6,12 @@
 // only when someone asks for it, so that writing a body and reading values
 // back costs no stream per part. Until then it remembers the read position
 // the stream would have, so that a stream made later starts where the earlier
-// readers and writers left it. Internal: not installed.
+// readers and writers left it. Getting the data may happen from several
+// threads at once, as for any part: the stream is made once, from a copy of
+// the text, which readers that started before may still be using.
+// Internal: not installed.
 
+#include <atomic>
 #include <cstddef>
 #include <istream>
 #include <memory>
@@ -43,7 +47,8 @@ class TextPart final : public HttpContent {
 
   // The part's text while it has no stream, and null once it has one. Reading
   // the text this way moves the would-be read position to its end, as reading
-  // the stream to its end does.
+  // the stream to its end does. The text stays valid while the part lives
+  // unless its data is replaced (setData).
   const std::string* readText();
 
   // Header values, without copies.
@@ -62,12 +67,16 @@ class TextPart final : public HttpContent {
   }
 
  private:
+  void makeStream();
+
   const std::string* m_type;
   std::string m_newName;
   bool m_renamed = false;
   std::string m_text;
-  size_t m_readPosition = 0;
-  bool m_hasStream = false;
+  // Moved by readers and writers, which may be on other threads than one
+  // that makes the stream; set once the stream exists (m_Data).
+  std::atomic<size_t> m_readPosition{0};
+  std::atomic<bool> m_hasStream{false};
 };
 
 // Whether a write to the target can go straight to its stream buffer: a good

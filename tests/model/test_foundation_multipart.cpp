@@ -230,6 +230,25 @@ TEST(HttpContentWrite, CopiesDataFromItsStartAndLeavesTargetUsableWhenEmpty) {
   }
 }
 
+// A data stream without a stream buffer holds nothing that can be read.
+TEST(HttpContentWrite, DataStreamWithoutBufferWritesNothing) {
+  auto plain = std::make_shared<HttpContent>();
+  plain->setName("p");
+  plain->setContentDisposition("form-data");
+  auto converted = part("c", "text");
+  for (const auto& content : {plain, converted}) {
+    content->setData(std::make_shared<std::istream>(nullptr));
+    std::ostringstream target;
+    content->writeTo(target);
+    EXPECT_TRUE(target.good());
+    EXPECT_EQ(target.str(), "");
+  }
+  MultipartFormData body("BND");
+  body.add(plain);
+  EXPECT_EQ(bodyOf(body),
+            "\r\n--BND\r\nContent-Disposition: form-data; name=\"p\"\r\n\r\n\r\n--BND--\r\n");
+}
+
 namespace {
 
 MultipartFormData sampleBody() {
