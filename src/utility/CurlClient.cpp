@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,16 +33,24 @@ std::string base_name(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Opens the log file for appending, creating it readable and writable by its
-// owner only. Never through a symbolic link, and only a regular file: a FIFO
-// would block every write (and, without a reader, the open itself). -1 when
-// the file cannot be used.
+// Opens the log file for appending, readable and writable (the last byte is
+// read before each line). A new file is created exclusively, readable and
+// writable by its owner only. An existing one (made by a client started in
+// the same second) is used only when it is a regular file of the effective
+// user with no other name: never a symbolic link, nor a FIFO (it would block
+// every write and, without a reader, the open itself), nor a file another
+// user planted or a hard link to some other file. -1 when the file cannot be
+// used.
 int open_log_file(const char* path) {
-  int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  int fd = ::open(path, O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  if (errno != EEXIST) return -1;
+  fd = ::open(path, O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat info {};
   int flags = -1;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (flags = ::fcntl(fd, F_GETFL)) < 0 ||
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
+      info.st_nlink != 1 || (flags = ::fcntl(fd, F_GETFL)) < 0 ||
       ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     ::close(fd);
     return -1;
@@ -49,11 +58,57 @@ int open_log_file(const char* path) {
   return fd;
 }
 
-// Writes the whole text with one write(2), going on only after a short
-// write: lines of two clients appending to one file never mix.
-void write_line(int fd, const std::string& text) {
-  const char* data = text.data();
-  std::size_t left = text.size();
+// Makes the log folder, one level, accessible to its owner only whatever the
+// umask. The mode is set through a descriptor of the folder just made, never
+// through a symbolic link put in its place. False when the folder cannot be
+// made or given its mode; a folder that exists already is used as it is.
+bool make_log_folder(const char* path) {
+  if (::mkdir(path, 0700) != 0) return errno == EEXIST;
+  int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool done = ::fchmod(fd, 0700) == 0;
+  ::close(fd);
+  return done;
+}
+
+// Holds an exclusive flock on the log file while a line is checked and
+// written, so that cooperating writers see each other's whole lines. Without
+// the lock (flock failed) the line is still written.
+class LogFileLock {
+ public:
+  explicit LogFileLock(int fd) : fd_(fd) {
+    int rc;
+    do {
+      rc = ::flock(fd_, LOCK_EX);
+    } while (rc != 0 && errno == EINTR);
+    locked_ = rc == 0;
+  }
+  ~LogFileLock() {
+    if (locked_) ::flock(fd_, LOCK_UN);
+  }
+  LogFileLock(const LogFileLock&) = delete;
+  LogFileLock& operator=(const LogFileLock&) = delete;
+
+ private:
+  int fd_;
+  bool locked_ = false;
+};
+
+// Whether the file ends inside a line: a writer stopped by a full disk or a
+// file size limit may have written only part of one.
+bool ends_inside_a_line(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || info.st_size <= 0) return false;
+  char last = '\n';
+  ssize_t got;
+  do {
+    got = ::pread(fd, &last, 1, info.st_size - 1);
+  } while (got < 0 && errno == EINTR);
+  return got == 1 && last != '\n';
+}
+
+// Writes the whole data, going on only after a short write.
+void write_all(int fd, const char* data, std::size_t left) {
   while (left > 0) {
     ssize_t written = ::write(fd, data, left);
     if (written < 0) {
@@ -63,6 +118,23 @@ void write_line(int fd, const std::string& text) {
     data += written;
     left -= static_cast<std::size_t>(written);
   }
+}
+
+// Writes the whole text with one write(2), going on only after a short
+// write: lines of two clients appending to one file never mix. When the file
+// ends inside a line cut short, a line break goes in front of the text, in the
+// same write, so that the text starts a line of its own.
+void write_line(int fd, const std::string& text) {
+  LogFileLock lock(fd);
+  if (!ends_inside_a_line(fd)) {
+    write_all(fd, text.data(), text.size());
+    return;
+  }
+  std::string ended;
+  ended.reserve(text.size() + 1);
+  ended += '\n';
+  ended += text;
+  write_all(fd, ended.data(), ended.size());
 }
 
 }  // namespace
@@ -144,13 +216,7 @@ void CurlClient::open_log(const std::string& log_dir) {
   boost::filesystem::path path(file_name);
   if (!log_dir.empty()) {
     boost::filesystem::path dir(log_dir);
-    // The status of a missing folder comes with an error of its own.
-    boost::system::error_code error;
-    if (boost::filesystem::status(dir, error).type() == boost::filesystem::file_not_found) {
-      error.clear();
-      boost::filesystem::create_directory(dir, error);
-    }
-    if (error) return;
+    if (!make_log_folder(dir.c_str())) return;
     path = dir / file_name;
   }
   // Appending: a second client started in the same second keeps the first

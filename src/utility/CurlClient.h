@@ -71,11 +71,15 @@ class PEMBLOR_API CurlClient {
   // Otherwise messages of at least that level (2 "INFO", 4 "ERROR") go to the
   // file "zeq_curl_rest_sdk_" + local time ("%Y-%m-%d_%H-%M-%S") + ".log" in
   // `log_dir` (empty: the current directory; a missing folder is created, one
-  // level). The file is created readable and writable by its owner only, and
-  // appended to when a client of the same second made it already. It is never
-  // opened through a symbolic link nor when it is not a regular file; then, and
-  // when the folder or the file cannot be created, the client works without a
-  // log.
+  // level, accessible to its owner only whatever the umask; an existing one is
+  // used as it is). The file is created readable and writable by its owner
+  // only, and appended to when a client of the same second made it already:
+  // an existing file is used only when it is a regular file owned by the
+  // process's effective user with no other name (one link). It is never
+  // opened through a symbolic link; when it is not such a file, and when the
+  // folder or the file cannot be created, the client works without a log. A
+  // line that follows one cut short (a full disk, a file size limit) starts on
+  // a line of its own.
   //
   // Raises code 2 "Failed to configure curl" when the handle cannot be given
   // its options. When libcurl gives no handle at all, the client logs "Curl

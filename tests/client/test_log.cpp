@@ -4,10 +4,14 @@
 #include <gmock/gmock.h>
 
 #include <pthread.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 #include <boost/filesystem.hpp>
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <regex>
@@ -29,7 +33,16 @@ namespace {
 const std::string kFileServerReply = R"({"api_version":"3.0","metadata":{"kind":"file_server"},)"
                                      R"("status":{"state":"COMPLETE"}})";
 
-class LogTest : public ClientTest {};
+class LogTest : public ClientTest {
+ protected:
+  // Runs a client (log level 2) in log_dir() that reads the file server once.
+  void run_client() {
+    std::string user = kUser, password = kPassword, host = service.host();
+    service.reply("GET", api("/file_servers"), Reply::json(200, kFileServerReply));
+    CurlClient c(user, password, host, "", 2, log_dir().string(), 0);
+    EXPECT_TRUE(c.get_file_server()->statusIsSet());
+  }
+};
 
 TEST_F(LogTest, FileIsNamedByTheStartTimeInTheLogDirectory) {
   char before[zeq_log::kTimeBufferSize];
@@ -206,6 +219,173 @@ TEST_F(LogTest, PlantedLinkOrFifoLeavesTheClientWithoutLog) {
           << entry.path();
     }
   }
+}
+
+std::string file_content(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// An existing file is appended to only when it is the client's own: a hard
+// link planted at the coming name would make the client write into the
+// linked file.
+TEST_F(LogTest, PlantedHardLinkLeavesTheClientWithoutLog) {
+  boost::filesystem::create_directory(log_dir());
+  const std::string victim = (temp_dir() / "victim").string();
+  std::ofstream(victim) << "kept";
+  for (const auto& name : log_names_from_now(30)) {
+    ASSERT_EQ(::link(victim.c_str(), (log_dir() / name).c_str()), 0) << name;
+  }
+  run_client();
+  EXPECT_EQ(file_content(victim), "kept");
+  EXPECT_EQ(log_files().size(), 30u) << "no other file is made instead";
+}
+
+// A file another user planted at the coming name (in a folder everybody may
+// write to) is not appended to: that user could read every line.
+TEST_F(LogTest, PlantedFileOfAnotherUserLeavesTheClientWithoutLog) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root to plant a file owned by another user";
+  }
+  boost::filesystem::create_directory(log_dir());
+  ASSERT_EQ(::chmod(log_dir().c_str(), 01777), 0);
+  const uid_t other = 65534;
+  for (const auto& name : log_names_from_now(30)) {
+    std::string path = (log_dir() / name).string();
+    std::ofstream{path};
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    ASSERT_EQ(::chown(path.c_str(), other, other), 0);
+  }
+  run_client();
+  for (const auto& file : log_files()) {
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, 0) << file;
+    EXPECT_EQ(info.st_uid, other) << file;
+  }
+  EXPECT_EQ(log_files().size(), 30u) << "no other file is made instead";
+}
+
+// Sets the process's umask for a scope.
+class UmaskScope {
+ public:
+  explicit UmaskScope(mode_t mask) : previous_(::umask(mask)) {}
+  ~UmaskScope() { ::umask(previous_); }
+  UmaskScope(const UmaskScope&) = delete;
+  UmaskScope& operator=(const UmaskScope&) = delete;
+
+ private:
+  mode_t previous_;
+};
+
+mode_t mode_of(const boost::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return 0;
+  return info.st_mode & 07777;
+}
+
+// A log folder the client makes is its owner's alone, whatever the umask; a
+// folder that is there already is used as it is, also through a symbolic
+// link.
+TEST_F(LogTest, FolderMadeByTheClientIsItsOwnersAloneWhateverTheUmask) {
+  UmaskScope mask(0);
+  {
+    SCOPED_TRACE("missing folder");
+    client();
+    destroy_client();
+    EXPECT_EQ(mode_of(log_dir()), 0700u);
+    EXPECT_EQ(log_files().size(), 1u);
+  }
+  const boost::filesystem::path target = temp_dir() / "target";
+  for (bool through_link : {false, true}) {
+    SCOPED_TRACE(through_link ? "folder behind a symbolic link" : "existing folder");
+    boost::filesystem::remove_all(log_dir());
+    boost::filesystem::remove_all(target);
+    boost::filesystem::create_directory(target);
+    ASSERT_EQ(::chmod(target.c_str(), 0755), 0);
+    if (through_link) {
+      boost::filesystem::create_directory_symlink(target, log_dir());
+    } else {
+      boost::filesystem::rename(target, log_dir());
+    }
+    client();
+    destroy_client();
+    const boost::filesystem::path folder = through_link ? target : log_dir();
+    EXPECT_EQ(mode_of(folder), 0755u);
+    EXPECT_EQ(boost::filesystem::is_symlink(log_dir()), through_link);
+    EXPECT_EQ(count_of("Curl destructor called"), 1);
+  }
+}
+
+// Ignores SIGXFSZ and limits the size of files the process may write, for a
+// scope.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    signal_set_ = ::sigaction(SIGXFSZ, &ignore, &previous_action_) == 0;
+    if (::getrlimit(RLIMIT_FSIZE, &previous_limit_) == 0) {
+      struct rlimit limited = previous_limit_;
+      limited.rlim_cur = bytes;
+      limit_set_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+  }
+  ~FileSizeLimit() {
+    if (limit_set_) ::setrlimit(RLIMIT_FSIZE, &previous_limit_);
+    if (signal_set_) ::sigaction(SIGXFSZ, &previous_action_, nullptr);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  bool active() const { return signal_set_ && limit_set_; }
+
+ private:
+  struct sigaction previous_action_ {};
+  struct rlimit previous_limit_ {};
+  bool signal_set_ = false;
+  bool limit_set_ = false;
+};
+
+// A line cut short (the file could not grow) is ended by the next line
+// written, which starts on a line of its own.
+TEST_F(LogTest, LineAfterACutOneStartsOnALineOfItsOwn) {
+  const std::string uuid(4000, 'u');
+  const std::string mount_target = R"({"api_version":"3.0","status":{"state":"COMPLETE"}})";
+  service.reply("GET", api("/mount_targets/" + uuid), Reply::json(200, mount_target));
+  service.reply("GET", api("/file_servers"), Reply::json(200, kFileServerReply));
+  CurlClient& c = client();
+  auto files = log_files();
+  ASSERT_EQ(files.size(), 1u);
+  const auto size = boost::filesystem::file_size(files[0]);
+  {
+    FileSizeLimit limit(size + 1000);
+    ASSERT_TRUE(limit.active());
+    EXPECT_TRUE(c.get_mount_target(uuid)->statusIsSet());
+  }
+  ASSERT_EQ(boost::filesystem::file_size(files[0]), size + 1000) << "the long line was cut";
+  c.perform_request(url("/file_servers"), "GET");
+  destroy_client();
+
+  const std::regex stamp(R"(\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2} [^ :]+:\d+ \d+ (INFO|ERROR) )");
+  std::vector<std::string> lines;
+  std::istringstream in(log_text());
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  auto cut = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.find("Get Mount Target called with url: ") != std::string::npos;
+  });
+  ASSERT_NE(cut, lines.end());
+  ASSERT_GE(lines.end() - cut, 2) << "a line follows the cut one";
+  for (auto line = cut + 1; line != lines.end(); ++line) {
+    std::smatch m;
+    EXPECT_TRUE(std::regex_search(*line, m, stamp) && m.position(0) == 0) << line->substr(0, 200);
+  }
+  for (const auto& line : lines) {
+    if (line.empty()) continue;
+    EXPECT_FALSE(std::regex_search(line.begin() + 1, line.end(), stamp)) << line.substr(0, 200);
+  }
+  EXPECT_TRUE(logged("INFO", "Perform Request called with url: " + url("/file_servers")));
+  EXPECT_EQ(count_of("Curl destructor called"), 1);
 }
 
 // Every request and reply body goes to the log: only its owner may read it.

@@ -379,6 +379,10 @@ void FakeFileService::Impl::bind() {
 void FakeFileService::Impl::accept() {
   acceptor.async_accept([this](error_code ec, tcp::socket socket) {
     if (ec) return;  // the acceptor was closed
+    // Replies go out at once: without it a reply's last segment can wait for
+    // the client's delayed acknowledgement.
+    error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
     const std::size_t id = connectionAccepted();
     if (options.silent) {
       silent_sockets.push_back(std::move(socket));
