@@ -9,7 +9,7 @@
 #
 # Arguments: PROJECT (the library's source folder), SOURCE (this folder),
 # BUILD_TYPE, LIBRARY_FILE, SONAME_FILE, LINKER_FILE, WORK (scratch folder),
-# CXX.
+# CXX, VERSION (the project's version, which <pemblor/version.h> must give).
 set(libdir lib/x86_64-linux-gnu)
 set(stage ${WORK}/stage)
 set(usr ${stage}/usr)
@@ -28,7 +28,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${WORK}/tree COMMAND_ERROR_IS
 unset(ENV{DESTDIR})
 foreach(installed ${libdir}/libpemblor.so.1 ${libdir}/pkgconfig/pemblor.pc
                   ${libdir}/cmake/pemblor/pemblorConfig.cmake include/pemblor/CurlClient.h
-                  include/pemblor/model/ModelBase.h)
+                  include/pemblor/version.h include/pemblor/model/ModelBase.h)
   if(NOT EXISTS ${usr}/${installed})
     message(FATAL_ERROR "not installed: /usr/${installed}")
   endif()
@@ -41,7 +41,14 @@ execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE}/consumer -B ${WORK}/cmake
                 COMMAND_ERROR_IS_FATAL ANY OUTPUT_QUIET)
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK}/cmake COMMAND_ERROR_IS_FATAL ANY
                 OUTPUT_QUIET)
-execute_process(COMMAND ${WORK}/cmake/consumer COMMAND_ERROR_IS_FATAL ANY)
+# The consumer runs and tells the version of the headers it was built with.
+function(run_consumer program)
+  execute_process(COMMAND ${program} OUTPUT_VARIABLE said COMMAND_ERROR_IS_FATAL ANY)
+  if(NOT said STREQUAL "consumer ok, pemblor ${VERSION}\n")
+    message(FATAL_ERROR "${program} said: ${said}")
+  endif()
+endfunction()
+run_consumer(${WORK}/cmake/consumer)
 
 # pkg-config: its flags alone build the consumer. They name the staged tree,
 # one include folder, and no definition.
@@ -66,4 +73,4 @@ foreach(flag IN LISTS flags)
 endforeach()
 execute_process(COMMAND ${CXX} -std=c++17 ${SOURCE}/consumer/main.cpp ${flags} -o ${WORK}/pc-consumer
                 COMMAND_ERROR_IS_FATAL ANY)
-execute_process(COMMAND ${WORK}/pc-consumer COMMAND_ERROR_IS_FATAL ANY)
+run_consumer(${WORK}/pc-consumer)

@@ -3,7 +3,8 @@
 # build brings the fake file service the example runs against, but no tests;
 # added to another project with add_subdirectory it defines only the library
 # (its options default to off there), leaves the parent's build type alone,
-# and a source of the parent compiles against pemblor::pemblor.
+# compiles without -Werror, can leave its install rules out, and a source of
+# the parent compiles against pemblor::pemblor.
 #
 # Arguments: PROJECT (the library's source folder), SOURCE (this folder),
 # WORK (scratch folder), CXX.
@@ -53,3 +54,33 @@ expect("subproject, parent's build type" "${parent_type}" "CMAKE_BUILD_TYPE:STRI
 # The parent's own source against the library's build-tree interface.
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK}/parent --target main.o
                 COMMAND_ERROR_IS_FATAL ANY OUTPUT_QUIET)
+
+# `at` is what string(FIND) gave; `expected` TRUE or FALSE.
+function(expect_found what at expected)
+  if(at EQUAL -1)
+    set(found FALSE)
+  else()
+    set(found TRUE)
+  endif()
+  expect("${what}" ${found} ${expected})
+endfunction()
+
+# Warnings are errors only where pemblor is the top-level project.
+function(expect_werror what tree expected)
+  file(READ ${tree}/CMakeFiles/pemblor_objects.dir/flags.make flags)
+  string(FIND "${flags}" "-Werror" at)
+  expect_found("${what}, -Werror in ${tree}" ${at} ${expected})
+endfunction()
+expect_werror("library alone" ${WORK}/alone TRUE)
+expect_werror("subproject" ${WORK}/parent/pemblor FALSE)
+
+# A parent may leave pemblor out of its install; by default it is installed.
+function(expect_install what tree expected)
+  file(READ ${tree}/cmake_install.cmake rules)
+  string(FIND "${rules}" "libpemblor" at)
+  expect_found("${what}, install rules for pemblor in ${tree}" ${at} ${expected})
+endfunction()
+expect_install("subproject" ${WORK}/parent/pemblor TRUE)
+configure_tree(parent_without_install ${SOURCE}/consumer -DPEMBLOR_SUBPROJECT=${PROJECT}
+               -DPEMBLOR_INSTALL=OFF)
+expect_install("subproject without install" ${WORK}/parent_without_install/pemblor FALSE)

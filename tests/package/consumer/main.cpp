@@ -2,6 +2,7 @@
 #include <pemblor/CurlClient.h>
 #include <pemblor/LogTime.h>
 #include <pemblor/model/Mount_target_snapshot_intent_input.h>
+#include <pemblor/version.h>
 
 #include <cstring>
 #include <iostream>
@@ -26,6 +27,7 @@ int main() {
   char stamp[zeq_log::kTimeBufferSize];
   zeq_log::get_current_time(stamp);
   if (std::strlen(stamp) != 19 || stamp[4] != '-' || stamp[10] != '_') return 5;
-  std::cout << "consumer ok\n";
+  std::cout << "consumer ok, pemblor " << PEMBLOR_VERSION_MAJOR << '.' << PEMBLOR_VERSION_MINOR
+            << '.' << PEMBLOR_VERSION_PATCH << '\n';
   return 0;
 }
