@@ -1,17 +1,17 @@
 // A backup application's flow against a file service, step by step: read the
-// file server, list its mount targets, read the one to back up, register the
-// backup server as a partner server and ask for notifications of file
-// operations on the share, snapshot the share, list the changes since the
-// previous snapshot page by page, drop the previous snapshot, and at the end
+// file server, list its mount targets and read the one to back up, register
+// the backup server as a partner server, ask for notifications of file
+// operations on the share and widen them with an update, find the share's
+// previous snapshot, take a new one and wait for it, list the files changed
+// between the two page by page, delete the previous snapshot, and at the end
 // remove the notification policy and the partner server again. The file
 // service is the in-process fake (with its own certificate authority), so the
 // program runs anywhere; the client is the real shared library.
 //
-// Usage: backup_flow [log_dir]   (with a directory, the client logs there)
+// Usage: backup_flow [log_dir]   (with a folder, the client logs there)
 //
-// Each step scripts what the service answers and then calls the client; add
-// later steps (snapshots, differences, partner server, notification policy)
-// the same way.
+// Each step first scripts what the fake service answers, then calls the
+// client as an application would, and prints what it got.
 
 #include <boost/optional.hpp>
 #include <cstdlib>
