@@ -1,7 +1,12 @@
 #include "FuzzModels.h"
 
+#include <cpprest/json.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <utility>
 
 // Every model header and PEMBLOR_FUZZ_MODELS(X), made at configure time.
 #include "fuzz_models.inc"
@@ -15,7 +20,52 @@ std::shared_ptr<io::swagger::client::model::ModelBase> make() {
   return std::make_shared<T>();
 }
 
+std::string canonical(const web::json::value& value) {
+  switch (value.type()) {
+    case web::json::value::Object: {
+      std::vector<std::pair<std::string, std::string>> members;
+      for (const auto& member : value.as_object()) {
+        members.emplace_back(web::json::value::string(member.first).serialize(),
+                             canonical(member.second));
+      }
+      std::sort(members.begin(), members.end());
+      std::string text = "{";
+      for (const auto& member : members) {
+        if (text.size() > 1) text += ',';
+        text += member.first + ':' + member.second;
+      }
+      return text + '}';
+    }
+    case web::json::value::Array: {
+      std::string text = "[";
+      for (const auto& element : value.as_array()) {
+        if (text.size() > 1) text += ',';
+        text += canonical(element);
+      }
+      return text + ']';
+    }
+    case web::json::value::Number:
+      // The library reads "-0", as any number without fraction or exponent,
+      // as an integer, here 0: "-0" and "0" meet. A number read as a double
+      // is marked, so that "1.0" is not taken for "1".
+      return value.is_integer() ? value.serialize() : '~' + value.serialize();
+    default:
+      return value.serialize();
+  }
+}
+
 }  // namespace
+
+bool same_json(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  try {
+    return canonical(web::json::value::parse(a)) == canonical(web::json::value::parse(b));
+  } catch (const std::exception&) {
+    // Not JSON (json_exception), or a high surrogate escape without a low one
+    // (range_error): nothing to compare by value.
+    return false;
+  }
+}
 
 const std::vector<ModelEntry>& models() {
   using namespace io::swagger::client::model;

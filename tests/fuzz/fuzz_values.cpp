@@ -19,6 +19,7 @@
 using io::swagger::client::model::HttpContent;
 using io::swagger::client::model::ModelBase;
 using pemblor::fuzz::fail;
+using pemblor::fuzz::same_json;
 
 namespace {
 
@@ -82,14 +83,14 @@ void parts(const std::string& input) {
   ModelBase::toHttpContent("d", d, "");
   ModelBase::floatFromHttpContent(part);
 
-  // JSON text in a part reads to a value that writes and reads the same.
+  // JSON text in a part reads to a value that writes and reads the same, up
+  // to what the JSON library itself changes (same_json).
   try {
     web::json::value value = ModelBase::valueFromHttpContent(part);
     const std::string text = value.serialize();
     auto again = ModelBase::toHttpContent("j", value, "application/json");
-    if (ModelBase::valueFromHttpContent(again).serialize() != text) {
-      fail("JSON part does not read back", "", {input, text});
-    }
+    const std::string back = ModelBase::valueFromHttpContent(again).serialize();
+    if (!same_json(text, back)) fail("JSON part does not read back", "", {input, text, back});
   } catch (const web::json::json_exception&) {
   }
 
