@@ -13,10 +13,7 @@
 #include <sstream>
 #include <type_traits>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
+#include "detail_bytes.h"
 #include "detail_fields.h"
 #include "detail_read.h"
 #include "detail_text_part.h"
@@ -215,52 +212,6 @@ T integerFromJson(const web::json::value& value, const char* outOfRange) {
 }
 
 }  // namespace
-
-namespace detail {
-
-// The JSON library finds the same itself one character at a time; this looks
-// at sixteen at once, or eight for short texts.
-bool needsJsonEscape(const std::string& text) {
-  const char* p = text.data();
-  size_t left = text.size();
-#ifdef __SSE2__
-  if (left >= 16) {
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i control = _mm_set1_epi8(0x1f);
-    const auto needsEscape = [&](const char* at) {
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-      // Unsigned x <= 0x1f exactly when min(x, 0x1f) == x.
-      const __m128i hit =
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)),
-                       _mm_cmpeq_epi8(_mm_min_epu8(x, control), x));
-      return _mm_movemask_epi8(hit) != 0;
-    };
-    for (; left > 16; p += 16, left -= 16) {
-      if (needsEscape(p)) return true;
-    }
-    // The last sixteen bytes, which may overlap those already seen.
-    return needsEscape(p + left - 16);
-  }
-#endif
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  constexpr uint64_t kHighs = 0x8080808080808080u;
-  const auto hasByteBelow = [](uint64_t x, uint64_t n) { return (x - kOnes * n) & ~x & kHighs; };
-  uint64_t found = 0;
-  for (; left >= 8; p += 8, left -= 8) {
-    uint64_t x;
-    std::memcpy(&x, p, 8);
-    found |= hasByteBelow(x, 0x20) | hasByteBelow(x ^ (kOnes * '"'), 1) |
-             hasByteBelow(x ^ (kOnes * '\\'), 1);
-  }
-  for (; left > 0; ++p, --left) {
-    const auto c = static_cast<unsigned char>(*p);
-    found |= (c < 0x20) | (c == '"') | (c == '\\');
-  }
-  return found != 0;
-}
-
-}  // namespace detail
 
 ModelBase::~ModelBase() = default;
 

@@ -1,6 +1,5 @@
 #include "MultipartFormData.h"
 
-#include <cstdint>
 #include <cstring>
 #include <sstream>
 #include <typeinfo>
@@ -10,6 +9,7 @@
 #include <boost/uuid/uuid_generators.hpp>
 #include <boost/uuid/uuid_io.hpp>
 
+#include "detail_bytes.h"
 #include "detail_text_part.h"
 
 namespace io {
@@ -93,30 +93,10 @@ struct HeaderValues {
 
   // Whether no value holds a character that needs care.
   bool isPlain() const {
-    return isPlainValue(*dispositionRef, false) && isPlainValue(*nameRef, true) &&
-           isPlainValue(*fileNameRef, true) && isPlainValue(*contentTypeRef, false);
-  }
-
-  // Looks at eight bytes at a time: a byte equal to c turns into a zero byte
-  // of x ^ (ones * c), which the borrow test finds.
-  static bool isPlainValue(const std::string& value, bool quoted) {
-    constexpr uint64_t kOnes = 0x0101010101010101u;
-    constexpr uint64_t kHighs = 0x8080808080808080u;
-    const auto hasZeroByte = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
-    const uint64_t quote = quoted ? kOnes * '"' : kOnes * '\r';
-    const char* p = value.data();
-    size_t left = value.size();
-    uint64_t found = 0;
-    for (; left >= 8; p += 8, left -= 8) {
-      uint64_t x;
-      std::memcpy(&x, p, 8);
-      found |= hasZeroByte(x ^ (kOnes * '\r')) | hasZeroByte(x ^ (kOnes * '\n')) |
-               hasZeroByte(x ^ quote);
-    }
-    for (; left > 0; ++p, --left) {
-      found |= (*p == '\r') | (*p == '\n') | (quoted && *p == '"');
-    }
-    return found == 0;
+    return detail::isPlainHeaderValue(*dispositionRef, false) &&
+           detail::isPlainHeaderValue(*nameRef, true) &&
+           detail::isPlainHeaderValue(*fileNameRef, true) &&
+           detail::isPlainHeaderValue(*contentTypeRef, false);
   }
 
   // The header of a part whose values are plain, in one go.

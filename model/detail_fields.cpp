@@ -3,59 +3,20 @@
 #include <typeinfo>
 
 #include "HttpContent.h"
+#include "detail_bytes.h"
+#include "detail_json_access.h"
 #include "detail_text_part.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace io {
 namespace swagger {
 namespace client {
 namespace model {
 namespace detail {
-struct JsonAccessTag;
-}  // namespace detail
-}  // namespace model
-}  // namespace client
-}  // namespace swagger
-}  // namespace io
-
-namespace web {
-namespace json {
-namespace details {
-// The JSON library lets its parser, every instance of JSON_Parser, reach the
-// inside of values and objects, so that it stores parsed members as they
-// come. This instance stores the members an ObjectWriter collected in the
-// same way, and lets the readers find members and elements without a call
-// into the library for each step.
-template <>
-class JSON_Parser<io::swagger::client::model::detail::JsonAccessTag> {
- public:
-  static io::swagger::client::model::detail::Members& members(object& o) { return o.m_elements; }
-  static _Value* target(const value& v) { return v.m_value.get(); }
-  // The members of `v`, or nullptr when it is not an object.
-  static io::swagger::client::model::detail::Members* membersOf(const value& v) {
-    _Value* target = v.m_value.get();
-    if (target->type() != value::Object) return nullptr;
-    return &static_cast<_Object*>(target)->m_object.m_elements;
-  }
-};
-}  // namespace details
-}  // namespace json
-}  // namespace web
-
-namespace io {
-namespace swagger {
-namespace client {
-namespace model {
-namespace detail {
-
-namespace {
-using Access = web::json::details::JSON_Parser<JsonAccessTag>;
-}  // namespace
 
 web::json::value toValue(const std::string& v) { return ModelBase::toJson(v); }
 web::json::value toValue(int32_t v) { return ModelBase::toJson(v); }
@@ -68,9 +29,8 @@ web::json::value toValue(const std::vector<std::string>& v) {
 
 void fromValue(web::json::value& v, std::string& out) {
   // As ModelBase::stringFromJson: the text of a string, "" for any other kind.
-  const web::json::details::_Value* target = Access::target(v);
-  if (target->type() == web::json::value::String) {
-    out = target->as_string();
+  if (const std::string* text = json_access::stringOf(v)) {
+    out = *text;
   } else {
     out.clear();
   }
@@ -117,64 +77,12 @@ inline void prefetchRange(const void* start, const void* next) {
 
 void prefetchBetween(const void* start, const void* next) { prefetchRange(start, next); }
 
-void prefetchElement(const web::json::array& items, size_t i) {
-  if (i + 1 >= items.size()) return;
-  prefetchRange(Access::target(*(items.begin() + i)), Access::target(*(items.begin() + i + 1)));
-}
-
 web::json::value ObjectWriter::take() {
   // The generated toJson adds the members in ascending key order, each key once.
   assert(std::adjacent_find(members_.begin(), members_.end(), [](const auto& a, const auto& b) {
            return !(a.first < b.first);
          }) == members_.end());
-  web::json::value object = web::json::value::object(false);
-  Access::members(object.as_object()) = std::move(members_);
-  return object;
-}
-
-namespace {
-uint64_t load8(const char* p) {
-  uint64_t x;
-  std::memcpy(&x, p, sizeof x);
-  return x;
-}
-uint32_t load4(const char* p) {
-  uint32_t x;
-  std::memcpy(&x, p, sizeof x);
-  return x;
-}
-
-// Whether the member name `name` is `key`. Sizes are compared first, which
-// leaves the text of most names, on the heap when long, untouched; names of
-// up to 16 characters, most of them, are compared in two loads each.
-bool sameKey(const std::string& name, std::string_view key) {
-  const size_t n = key.size();
-  if (name.size() != n) return false;
-  const char* a = name.data();
-  const char* b = key.data();
-  if (n >= 8) {
-    if (load8(a) != load8(b) || load8(a + n - 8) != load8(b + n - 8)) return false;
-    return n <= 16 || std::memcmp(a + 8, b + 8, n - 16) == 0;
-  }
-  if (n >= 4) return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
-  for (size_t i = 0; i < n; ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-}  // namespace
-
-web::json::value* findMember(web::json::value& obj, std::string_view key) {
-  Members* members = Access::membersOf(obj);
-  if (!members) return nullptr;
-  // The first member of that name: the one the library's binary search finds
-  // in an object kept sorted (equal keys stand together, in member order) and
-  // its linear search in an object kept in insertion order. On the small
-  // objects of models this is faster than a binary search.
-  for (auto& member : *members) {
-    if (sameKey(member.first, key)) return &member.second;
-  }
-  return nullptr;
+  return json_access::sortedObject(std::move(members_));
 }
 
 web::json::value& requiredMember(web::json::value& obj, std::string_view key) {
@@ -195,9 +103,12 @@ void add(const Body& body, std::shared_ptr<HttpContent> part) {
   if (body) body->add(std::move(part));
 }
 
-// Part names are built in a buffer that the calling thread reuses: a name is
-// valid until the thread's next one, so it is used before anything else can
-// name a part.
+// Part names are built in a buffer that the calling thread reuses, which saves
+// a string for every part. A name there is valid until the thread's next one,
+// so it goes only to code of this library that is done with it before anything
+// else can name a part: the makers of parts, which copy it, and the lookups of
+// a body of exactly this library's type. A derived body's overrides may do
+// anything, convert models too, so its lookups get names of their own.
 std::string& nameBuffer() {
   thread_local std::string name;
   return name;
@@ -212,25 +123,31 @@ const std::string& noContentType() {
   return none;
 }
 
-// Finds the part as hasContent and then getContent would. A body of our own
-// type answers both from one search; a derived body is asked both, as always.
-bool findPart(const Body& body, const std::string& name, std::shared_ptr<HttpContent>& part) {
+// Whether the body is of exactly this library's type, whose lookups run no
+// code but its own.
+bool isOwnBody(const MultipartFormData& body) { return typeid(body) == typeid(MultipartFormData); }
+
+// Finds the part named n + key as hasContent and then getContent would. A
+// body of our own type answers both from one search; a derived body is asked
+// both, as always.
+bool findPart(const Body& body, const std::string& n, const char* key,
+              std::shared_ptr<HttpContent>& part) {
   if (!body) return false;
-  const MultipartFormData& asked = *body;
-  if (typeid(asked) == typeid(MultipartFormData)) {
-    part = body->getContent(name);  // never holds an empty pointer
+  if (isOwnBody(*body)) {
+    part = body->MultipartFormData::getContent(partName(n, key));  // never an empty pointer
     return static_cast<bool>(part);
   }
-  // Its overrides might name parts themselves.
-  const std::string own(name);
-  if (!body->hasContent(own)) return false;
-  part = body->getContent(own);
+  const std::string name = n + key;
+  if (!body->hasContent(name)) return false;
+  part = body->getContent(name);
   return true;
 }
 }  // namespace
 
 bool hasPartsUnder(const Body& body, const char* key) {
-  return body && body->hasContentWithPrefix(nameBuffer().assign(key).append("."));
+  if (!body) return false;
+  if (isOwnBody(*body)) return body->hasContentWithPrefix(nameBuffer().assign(key).append("."));
+  return body->hasContentWithPrefix(childPrefix(key));
 }
 
 void addJsonPart(const Body& body, const std::string& n, const char* key,
@@ -241,7 +158,7 @@ void addJsonPart(const Body& body, const std::string& n, const char* key,
 
 bool readJsonPart(const Body& body, const std::string& n, const char* key, web::json::value& out) {
   std::shared_ptr<HttpContent> part;
-  if (!findPart(body, partName(n, key), part)) return false;
+  if (!findPart(body, n, key, part)) return false;
   out = ModelBase::valueFromHttpContent(std::move(part));
   return true;
 }
@@ -337,28 +254,29 @@ void addPart(const Body& body, const std::string& n, const char* key, const util
 
 namespace {
 template <class V, class Reader>
-bool readScalarPart(const Body& body, const std::string& name, V& out, Reader reader) {
+bool readScalarPart(const Body& body, const std::string& n, const char* key, V& out,
+                    Reader reader) {
   std::shared_ptr<HttpContent> part;
-  if (!findPart(body, name, part)) return false;
+  if (!findPart(body, n, key, part)) return false;
   out = reader(std::move(part));
   return true;
 }
 }  // namespace
 
 bool readPart(const Body& body, const std::string& n, const char* key, std::string& out) {
-  return readScalarPart(body, partName(n, key), out, &ModelBase::stringFromHttpContent);
+  return readScalarPart(body, n, key, out, &ModelBase::stringFromHttpContent);
 }
 bool readPart(const Body& body, const std::string& n, const char* key, int32_t& out) {
-  return readScalarPart(body, partName(n, key), out, &ModelBase::int32_tFromHttpContent);
+  return readScalarPart(body, n, key, out, &ModelBase::int32_tFromHttpContent);
 }
 bool readPart(const Body& body, const std::string& n, const char* key, int64_t& out) {
-  return readScalarPart(body, partName(n, key), out, &ModelBase::int64_tFromHttpContent);
+  return readScalarPart(body, n, key, out, &ModelBase::int64_tFromHttpContent);
 }
 bool readPart(const Body& body, const std::string& n, const char* key, bool& out) {
-  return readScalarPart(body, partName(n, key), out, &ModelBase::boolFromHttpContent);
+  return readScalarPart(body, n, key, out, &ModelBase::boolFromHttpContent);
 }
 bool readPart(const Body& body, const std::string& n, const char* key, utility::datetime& out) {
-  return readScalarPart(body, partName(n, key), out, &ModelBase::dateFromHttpContent);
+  return readScalarPart(body, n, key, out, &ModelBase::dateFromHttpContent);
 }
 
 }  // namespace detail

@@ -13,6 +13,7 @@
 
 #include "ModelBase.h"
 #include "MultipartFormData.h"
+#include "detail_json_access.h"
 
 #include <cpprest/json.h>
 
@@ -98,8 +99,6 @@ web::json::value toArray(const std::vector<E>& list) {
 // A list field, unlike a string list inside a map, is always an array.
 web::json::value toArray(const std::vector<std::string>& list);
 
-using Members = std::vector<std::pair<std::string, web::json::value>>;
-
 // A map's entries come in ascending key order, the object's own, so it is
 // made once from all of them.
 template <class V>
@@ -110,18 +109,16 @@ web::json::value toObject(const StringMap<V>& map) {
   return web::json::value::object(std::move(members), false);
 }
 
-// Asks the memory for the parsed value of element i of a list before it is
-// read: the JSON parser allocates an element's values one after another.
-// Reading a list asks for the element two ahead, which arrives in time.
-void prefetchElement(const web::json::array& items, size_t i);
-
+// A list of models asks the memory for the parsed value of the element two
+// ahead before it reads one: the JSON parser allocates an element's values one
+// after another, and the element two ahead arrives in time.
 template <class E>
 void fromArray(web::json::value& v, std::vector<E>& out) {
   auto& items = v.as_array();
   out.reserve(out.size() + items.size());
   size_t next = 2;
   for (auto& item : items) {
-    if constexpr (IsModel<E>::value) prefetchElement(items, next++);
+    if constexpr (IsModel<E>::value) json_access::prefetchElement(items, next++);
     // An element that fails to read is not added.
     E element{};
     fromValue(item, element);
@@ -134,21 +131,18 @@ void fromObject(web::json::value& v, StringMap<V>& out) {
   for (auto& member : v.as_object()) {
     V value{};
     fromValue(member.second, value);
-    // Of two equal keys the first stays; members mostly come sorted, so the
-    // end is where the next one goes.
+    // Of two equal keys the first in the object's order stays (after the JSON
+    // library's sort of a parsed object that need not be the first in the
+    // text); members mostly come sorted, so the end is where the next one goes.
     out.emplace_hint(out.end(), member.first, std::move(value));
   }
 }
 
 // ---- JSON: writing ----------------------------------------------------------
 
-// Whether the JSON text of `text` needs an escape: a control character, '"'
-// or '\\'.
-bool needsJsonEscape(const std::string& text);
-
 // A model's JSON object, made once from all its members. The generated toJson
 // adds them in ascending key order, the order in which the object keeps them,
-// so they are handed over as they are, without a sort.
+// so they are handed over as they are, without a sort (json_access).
 class ObjectWriter {
  public:
   explicit ObjectWriter(size_t fields) { members_.reserve(fields); }
@@ -200,9 +194,8 @@ void writeOptional(Obj& obj, std::string_view key, const StringMap<V>& v, bool) 
 // ---- JSON: reading ----------------------------------------------------------
 
 // The member named `key` that the JSON library's own lookup finds, or nullptr
-// when `obj` is not an object or has none of that name. One search, and no
-// key string is made.
-web::json::value* findMember(web::json::value& obj, std::string_view key);
+// when `obj` is not an object or has none of that name.
+using json_access::findMember;
 // Required fields use the non-const member lookup when the member is missing,
 // which adds it to the caller's value as null (and raises for a value that is
 // not an object).

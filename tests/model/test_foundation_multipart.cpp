@@ -5,10 +5,12 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "model/Category_filter.h"
 #include "model/HttpContent.h"
 #include "model/ModelBase.h"
+#include "model/Mount_target_snapshot_metadata.h"
 #include "model/MultipartFormData.h"
 #include "model/User_reference.h"
 
@@ -388,6 +390,83 @@ TEST(FormDataReading, AsksADerivedBodyHasContentThenGetContent) {
   EXPECT_EQ(user.getUuid(), "u-1");
   EXPECT_TRUE(user.nameIsSet());
   EXPECT_EQ(user.getName(), "");  // a present name without a part reads as empty text
+}
+
+namespace {
+// Converts another model, to and from a body of its own, inside every lookup
+// and every add, and records each name it is asked for, as it stood on entry,
+// and whether the name still stood so when the conversion was done.
+struct ConvertingBody : MultipartFormData {
+  mutable std::vector<std::string> asked;
+  mutable std::vector<std::string> changed;
+  ConvertingBody() : MultipartFormData("C") {}
+  void convertAnother(const std::string& name) const {
+    const std::string before = name;
+    io::swagger::client::model::Mount_target_snapshot_metadata other;
+    other.setKind("a kind long enough to be kept on the heap");
+    other.setSpecVersion(7);
+    other.setCategories({{"x", "y"}});
+    auto own = std::make_shared<MultipartFormData>("O");
+    other.toMultipart(own, "a_prefix_longer_than_any_name_of_the_test");
+    io::swagger::client::model::Mount_target_snapshot_metadata back;
+    back.fromMultiPart(own, "a_prefix_longer_than_any_name_of_the_test");
+    if (name != before) changed.push_back(before + " -> " + name);
+  }
+  bool hasContent(const std::string& name) const override {
+    asked.push_back("h(" + name + ")");
+    convertAnother(name);
+    return MultipartFormData::hasContent(name);
+  }
+  std::shared_ptr<HttpContent> getContent(const std::string& name) const override {
+    asked.push_back("g(" + name + ")");
+    convertAnother(name);
+    return MultipartFormData::getContent(name);
+  }
+  void add(std::shared_ptr<HttpContent> content) override {
+    const std::string name = content->getName();
+    asked.push_back("a(" + name + ")");
+    convertAnother(name);
+    if (content->getName() != name) changed.push_back(name + " -> " + content->getName());
+    MultipartFormData::add(std::move(content));
+  }
+};
+}  // namespace
+
+// Whatever a derived body does inside its lookups, converting models too, each
+// lookup is asked for the right name and uses it to the end.
+TEST(FormDataReading, DerivedBodyGetsTheRightNamesWhateverItDoesInside) {
+  using io::swagger::client::model::Mount_target_snapshot_metadata;
+  using io::swagger::client::model::User_reference;
+  Mount_target_snapshot_metadata model;
+  model.setKind("snapshot");
+  model.setUuid("sn-1");
+  model.setSpecVersion(3);
+  model.setName("nightly");
+  model.setCategories({{"a", "1"}, {"b", "2"}});
+  auto owner = std::make_shared<User_reference>();
+  owner->setKind("user");
+  owner->setUuid("u-1");
+  model.setOwnerReference(owner);
+
+  auto body = std::make_shared<ConvertingBody>();
+  model.toMultipart(body, "m");
+  EXPECT_EQ(body->asked,
+            (std::vector<std::string>{"a(m.kind)", "a(m.uuid)", "a(m.spec_version)",
+                                      "a(owner_reference.kind)", "a(owner_reference.uuid)",
+                                      "a(m.categories)", "a(m.name)"}));
+  body->asked.clear();
+
+  Mount_target_snapshot_metadata back;
+  back.fromMultiPart(body, "m");
+  EXPECT_EQ(body->asked,
+            (std::vector<std::string>{
+                "h(m.last_update_time)", "h(m.kind)", "g(m.kind)", "h(m.uuid)", "g(m.uuid)",
+                "h(m.spec_version)", "g(m.spec_version)", "h(m.creation_time)", "h(m.spec_hash)",
+                "h(owner_reference.kind)", "g(owner_reference.kind)", "h(owner_reference.name)",
+                "h(owner_reference.uuid)", "g(owner_reference.uuid)", "h(m.categories)",
+                "g(m.categories)", "h(m.name)", "g(m.name)"}));
+  EXPECT_EQ(body->changed, std::vector<std::string>{});
+  EXPECT_EQ(back.toJson().serialize(), model.toJson().serialize());
 }
 
 // List and map parts hold the JSON library's own text of the array that their
