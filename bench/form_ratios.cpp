@@ -3,9 +3,10 @@
 // and every row reports the medians of the samples and the median of the
 // per-pair ratios.
 //
-//   write: toMultipart + MultipartFormData::writeTo  vs  toJson + serialize,
-//          each into a new std::ostringstream
+//   write: toMultipart + MultipartFormData::writeTo into a new
+//          std::ostringstream                         vs  toJson().serialize()
 //   read:  fromMultiPart of the written form data     vs  parse + fromJson
+//          (each side frees what it made within the timed work)
 //
 // Output: a line about the bodies on standard error, and on standard output one
 // row per measure:
@@ -104,13 +105,10 @@ std::shared_ptr<MultipartFormData> formOf(const ModelBase& model) {
 // Keeps a result alive so that the work is not optimised away.
 volatile size_t g_sink = 0;
 
-// Both sides deliver their bytes the same way, into a new std::ostringstream:
-// the JSON library's own serialize to a stream here, writeTo below.
-void jsonWrite(const ModelBase& model) {
-  std::ostringstream out;
-  model.toJson().serialize(out);
-  g_sink += static_cast<size_t>(out.tellp());
-}
+// The JSON path's text, as the client makes a request body: toJson and
+// serialize into a string. The form data goes into a new std::ostringstream,
+// as a host writes a body with writeTo.
+void jsonWrite(const ModelBase& model) { g_sink += model.toJson().serialize().size(); }
 
 void formWrite(const ModelBase& model) {
   auto body = std::make_shared<MultipartFormData>("2b0f6b2c-4f1e-4d7a-9c3b-8e5d1a6f0c27");
