@@ -62,6 +62,11 @@ TEST(BodyThreads, FirstLookupsFromSeveralThreadsFindEveryPart) {
         if (!has || !body->hasContentWithPrefix("part.")) ++missing;
       }
       if (body->hasContent("none")) ++missing;
+      // Copying is read-only use of the body too; the copy finds every part.
+      if (t == 0) {
+        const MultipartFormData copy(*body);
+        for (int i = 0; i < kParts; ++i) missing += copy.hasContent(nameOf(i)) ? 0 : 1;
+      }
     });
     ASSERT_EQ(missing.load(), 0) << "round " << round;
   }
