@@ -61,26 +61,9 @@ std::string formOf(const std::shared_ptr<ModelBase>& model, const std::string& p
   return out.str();
 }
 
-std::vector<std::string> split(const std::string& text, char separator, size_t atMost) {
-  std::vector<std::string> fields;
-  size_t from = 0;
-  while (fields.size() + 1 < atMost) {
-    const size_t at = text.find(separator, from);
-    if (at == std::string::npos) break;
-    fields.push_back(text.substr(from, at - from));
-    from = at + 1;
-  }
-  fields.push_back(text.substr(from));
-  return fields;
-}
-
 std::shared_ptr<MultipartFormData> bodyFrom(const std::string& input) {
   auto body = std::make_shared<MultipartFormData>(kBoundary);
-  for (const std::string& record : split(input, '\0', std::string::npos)) {
-    std::vector<std::string> fields = split(record, '\t', 3);
-    fields.resize(3);
-    body->add(ModelBase::toHttpContent(fields[0], fields[2], fields[1]));
-  }
+  pemblor::fuzz::add_listed_parts(*body, input);
   return body;
 }
 

@@ -3,10 +3,13 @@
 #include <cpprest/json.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
 #include <utility>
+#include <vector>
 
 // Every model header and PEMBLOR_FUZZ_MODELS(X), made at configure time.
 #include "fuzz_models.inc"
@@ -64,6 +67,30 @@ bool same_json(const std::string& a, const std::string& b) {
     // Not JSON (json_exception), or a high surrogate escape without a low one
     // (range_error): nothing to compare by value.
     return false;
+  }
+}
+
+namespace {
+std::vector<std::string> split(const std::string& text, char separator, std::size_t at_most) {
+  std::vector<std::string> fields;
+  std::size_t from = 0;
+  while (fields.size() + 1 < at_most) {
+    std::size_t at = text.find(separator, from);
+    if (at == std::string::npos) break;
+    fields.push_back(text.substr(from, at - from));
+    from = at + 1;
+  }
+  fields.push_back(text.substr(from));
+  return fields;
+}
+}  // namespace
+
+void add_listed_parts(io::swagger::client::model::MultipartFormData& body,
+                      const std::string& listing) {
+  for (const std::string& record : split(listing, '\0', std::string::npos)) {
+    std::vector<std::string> fields = split(record, '\t', 3);
+    fields.resize(3);
+    body.add(io::swagger::client::model::ModelBase::toHttpContent(fields[0], fields[2], fields[1]));
   }
 }
 

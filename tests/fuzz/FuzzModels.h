@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/ModelBase.h"
+#include "model/MultipartFormData.h"
 
 namespace pemblor::fuzz {
 
@@ -41,6 +42,12 @@ const ModelEntry& model_for(unsigned char selector);
 // writes for it, so for texts the library wrote any other difference, or a
 // text that does not parse, still counts.
 bool same_json(const std::string& a, const std::string& b);
+
+// Adds to `body` the parts that `listing` names: records separated by NUL
+// bytes, each "name<TAB>content type<TAB>data" (a missing field is empty),
+// made as the conversions make parts.
+void add_listed_parts(io::swagger::client::model::MultipartFormData& body,
+                      const std::string& listing);
 
 // Writes `what`, the model's name and the texts to standard error and aborts:
 // libFuzzer keeps the input as a crash.

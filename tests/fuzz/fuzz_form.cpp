@@ -45,26 +45,9 @@ struct Part {
   }
 };
 
-std::vector<std::string> split(const std::string& text, char separator, std::size_t at_most) {
-  std::vector<std::string> fields;
-  std::size_t from = 0;
-  while (fields.size() + 1 < at_most) {
-    std::size_t at = text.find(separator, from);
-    if (at == std::string::npos) break;
-    fields.push_back(text.substr(from, at - from));
-    from = at + 1;
-  }
-  fields.push_back(text.substr(from));
-  return fields;
-}
-
 std::shared_ptr<MultipartFormData> body_from(const std::string& input) {
   auto body = std::make_shared<Body>();
-  for (const std::string& record : split(input, '\0', std::string::npos)) {
-    std::vector<std::string> fields = split(record, '\t', 3);
-    fields.resize(3);
-    body->add(ModelBase::toHttpContent(fields[0], fields[2], fields[1]));
-  }
+  pemblor::fuzz::add_listed_parts(*body, input);
   return body;
 }
 
