@@ -145,9 +145,8 @@ bool findPart(const Body& body, const std::string& n, const char* key,
 }  // namespace
 
 bool hasPartsUnder(const Body& body, const char* key) {
-  if (!body) return false;
-  if (isOwnBody(*body)) return body->hasContentWithPrefix(nameBuffer().assign(key).append("."));
-  return body->hasContentWithPrefix(childPrefix(key));
+  // Not virtual: no code of a derived body runs inside it.
+  return body && body->hasContentWithPrefix(nameBuffer().assign(key).append("."));
 }
 
 void addJsonPart(const Body& body, const std::string& n, const char* key,
