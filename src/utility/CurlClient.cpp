@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <pthread.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,18 +32,26 @@ std::string base_name(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Opens the log file for appending, readable and writable (the last byte is
-// read before each line). A new file is created exclusively, readable and
-// writable by its owner only. An existing one (made by a client started in
-// the same second) is used only when it is a regular file of the effective
-// user with no other name: never a symbolic link, nor a FIFO (it would block
-// every write and, without a reader, the open itself), nor a file another
-// user planted or a hard link to some other file. -1 when the file cannot be
-// used.
-int open_log_file(const char* path) {
+// Opens the log file for appending, readable and writable (the last byte may
+// be read before a line). A new file is created exclusively and given mode
+// 0600 through its descriptor, whatever the umask: a umask that takes away the
+// owner's read bit would keep a second client of the same second from opening
+// it. An existing one (made by a client started in the same second) is used
+// only when it is a regular file of the effective user with no other name:
+// never a symbolic link, nor a FIFO (it would block every write and, without a
+// reader, the open itself), nor a file another user planted or a hard link to
+// some other file. `created` tells which of the two it was. -1 when the file
+// cannot be used.
+int open_log_file(const char* path, bool& created) {
   int fd = ::open(path, O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd >= 0) return fd;
+  if (fd >= 0) {
+    created = true;
+    // A failure leaves the mode the umask gave, which is never wider.
+    ::fchmod(fd, 0600);
+    return fd;
+  }
   if (errno != EEXIST) return -1;
+  created = false;
   fd = ::open(path, O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat info {};
@@ -59,85 +66,89 @@ int open_log_file(const char* path) {
 }
 
 // Makes the log folder, one level, accessible to its owner only whatever the
-// umask. The mode is set through a descriptor of the folder just made, never
-// through a symbolic link put in its place. False when the folder cannot be
-// made or given its mode; a folder that exists already is used as it is.
+// umask. The mode is set on the folder just made, never through a symbolic
+// link put in its place: through a descriptor of it, or, when the umask took
+// away the owner's read bit so that it cannot be opened for reading, with
+// fchmodat told not to follow a link. False when the folder cannot be made or
+// given its mode; a folder that exists already is used as it is.
 bool make_log_folder(const char* path) {
   if (::mkdir(path, 0700) != 0) return errno == EEXIST;
   int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    return errno == EACCES && ::fchmodat(AT_FDCWD, path, 0700, AT_SYMLINK_NOFOLLOW) == 0;
+  }
   bool done = ::fchmod(fd, 0700) == 0;
   ::close(fd);
   return done;
 }
 
-// Holds an exclusive flock on the log file while a line is checked and
-// written, so that cooperating writers see each other's whole lines. Without
-// the lock (flock failed) the line is still written.
-class LogFileLock {
- public:
-  explicit LogFileLock(int fd) : fd_(fd) {
-    int rc;
-    do {
-      rc = ::flock(fd_, LOCK_EX);
-    } while (rc != 0 && errno == EINTR);
-    locked_ = rc == 0;
-  }
-  ~LogFileLock() {
-    if (locked_) ::flock(fd_, LOCK_UN);
-  }
-  LogFileLock(const LogFileLock&) = delete;
-  LogFileLock& operator=(const LogFileLock&) = delete;
-
- private:
-  int fd_;
-  bool locked_ = false;
-};
-
-// Whether the file ends inside a line: a writer stopped by a full disk or a
-// file size limit may have written only part of one.
-bool ends_inside_a_line(int fd) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || info.st_size <= 0) return false;
+// Whether the file, `size` bytes long, ends inside a line that another writer
+// cut short (a full disk or a file size limit may have stopped it half-way).
+// A file whose last byte is no line break may also hold a line that another
+// writer is writing at this very moment: its size then grows page by page,
+// each step ending on a page boundary. Such a size is taken for a line in
+// progress, which will end with its own line break, and the file is not read.
+bool ends_inside_a_cut_line(int fd, off_t size) {
+  static const long page = ::sysconf(_SC_PAGESIZE);
+  if (size <= 0 || (page > 0 && size % page == 0)) return false;
   char last = '\n';
   ssize_t got;
   do {
-    got = ::pread(fd, &last, 1, info.st_size - 1);
+    got = ::pread(fd, &last, 1, size - 1);
   } while (got < 0 && errno == EINTR);
   return got == 1 && last != '\n';
 }
 
-// Writes the whole data, going on only after a short write.
-void write_all(int fd, const char* data, std::size_t left) {
-  while (left > 0) {
-    ssize_t written = ::write(fd, data, left);
+// Writes the whole data, going on only after a short write. Returns how many
+// bytes were written: fewer than all when a write failed, which loses the
+// rest of the line, as a full disk would.
+std::size_t write_all(int fd, const char* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t written = ::write(fd, data + done, size - done);
     if (written < 0) {
       if (errno == EINTR) continue;
-      return;  // a failed write loses the line, as a full disk would
+      break;
     }
-    data += written;
-    left -= static_cast<std::size_t>(written);
+    done += static_cast<std::size_t>(written);
   }
-}
-
-// Writes the whole text with one write(2), going on only after a short
-// write: lines of two clients appending to one file never mix. When the file
-// ends inside a line cut short, a line break goes in front of the text, in the
-// same write, so that the text starts a line of its own.
-void write_line(int fd, const std::string& text) {
-  LogFileLock lock(fd);
-  if (!ends_inside_a_line(fd)) {
-    write_all(fd, text.data(), text.size());
-    return;
-  }
-  std::string ended;
-  ended.reserve(text.size() + 1);
-  ended += '\n';
-  ended += text;
-  write_all(fd, ended.data(), ended.size());
+  return done;
 }
 
 }  // namespace
+
+// Writes the whole line with one write(2), going on only after a short write:
+// lines of two clients appending to one file never mix. No lock is taken, so
+// a line never waits on another process. When the file ends inside a line cut
+// short, by this client or another, a line break goes in front of the text,
+// in the same write, so that the text starts a line of its own.
+//
+// While the file's size is where this client's last write ended, nobody
+// wrote since, and this client knows how the file ends: a line costs an fstat
+// and the write. Otherwise another writer's last line is looked at. A line
+// that another writer cuts between this check and this write stays glued to
+// this one; a line in progress mistaken for a cut one leaves an empty line.
+void CurlClient::LogFile::write_line(const std::string& text) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    end = -1;
+    write_all(fd, text.data(), text.size());
+    return;
+  }
+  const off_t size = info.st_size;
+  const bool cut = size == end ? inside : ends_inside_a_cut_line(fd, size);
+  const std::string* data = &text;
+  std::string ended;
+  if (cut) {
+    ended.reserve(text.size() + 1);
+    ended += '\n';
+    ended += text;
+    data = &ended;
+  }
+  const std::size_t written = write_all(fd, data->data(), data->size());
+  end = size + static_cast<off_t>(written);
+  inside = written == 0 ? cut : (*data)[written - 1] != '\n';
+}
 
 std::size_t write_function(void* data, std::size_t size, std::size_t count, std::string* target) {
   std::size_t bytes = size * count;
@@ -220,8 +231,10 @@ void CurlClient::open_log(const std::string& log_dir) {
     path = dir / file_name;
   }
   // Appending: a second client started in the same second keeps the first
-  // one's lines.
-  log_file.fd = open_log_file(path.c_str());
+  // one's lines. A file this client made ends where its lines will start.
+  bool created = false;
+  log_file.fd = open_log_file(path.c_str(), created);
+  if (log_file.fd >= 0 && created) log_file.end = 0;
 }
 
 bool CurlClient::log_enabled(std::int32_t level) const {
@@ -289,7 +302,7 @@ void CurlClient::Log(std::int32_t level, std::string level_word, std::string fil
     text += ' ';
     text += message;
     text += '\n';
-    write_line(log_file.fd, text);
+    log_file.write_line(text);
   } catch (...) {
     // Logging never fails an operation.
   }

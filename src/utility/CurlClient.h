@@ -79,7 +79,8 @@ class PEMBLOR_API CurlClient {
   // opened through a symbolic link; when it is not such a file, and when the
   // folder or the file cannot be created, the client works without a log. A
   // line that follows one cut short (a full disk, a file size limit) starts on
-  // a line of its own.
+  // a line of its own. A line never waits on another process: the file is not
+  // locked (README: the two rare cases where that check is not exact).
   //
   // Raises code 2 "Failed to configure curl" when the handle cannot be given
   // its options. When libcurl gives no handle at all, the client logs "Curl
@@ -359,7 +360,14 @@ class PEMBLOR_API CurlClient {
     ~LogFile();
     LogFile(const LogFile&) = delete;
     LogFile& operator=(const LogFile&) = delete;
+    // Writes one line (log_enabled said so).
+    void write_line(const std::string& text);
     int fd = -1;
+    // Where this client's last write ended (-1: not known, in a file another
+    // client made) and whether the file ends there inside a line that was cut
+    // short. While the file's size is `end`, nobody wrote since.
+    bool inside = false;
+    std::int64_t end = -1;
   };
 
   void open_log(const std::string& log_dir);

@@ -3,11 +3,18 @@
 
 #include <gmock/gmock.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
+#include <sys/user.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <boost/filesystem.hpp>
 
@@ -388,6 +395,35 @@ TEST_F(LogTest, LineAfterACutOneStartsOnALineOfItsOwn) {
   EXPECT_EQ(count_of("Curl destructor called"), 1);
 }
 
+// A line another writer cut short is ended too: the client's next line starts
+// on a line of its own, and the lines before stay as they were.
+TEST_F(LogTest, LineAfterAnotherWritersCutLineStartsOnALineOfItsOwn) {
+  CurlClient& c = client();
+  auto files = log_files();
+  ASSERT_EQ(files.size(), 1u);
+  const std::string before = file_content(files[0].string());
+  ASSERT_FALSE(before.empty());
+  {
+    std::ofstream other(files[0].string(), std::ios::app | std::ios::binary);
+    other << "another writer's line, cut sh";
+  }
+  c.Log(2, "INFO", "f.cpp", 1, "after the cut");
+  c.Log(2, "INFO", "f.cpp", 2, "and the next");
+  const std::string text = file_content(files[0].string());
+  ASSERT_EQ(text.compare(0, before.size(), before), 0);
+  std::istringstream rest(text.substr(before.size()));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(rest, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 3u) << text.substr(before.size());
+  EXPECT_EQ(lines[0], "another writer's line, cut sh");
+  EXPECT_THAT(
+      lines[1],
+      ::testing::EndsWith(" f.cpp:1 " + std::to_string(static_cast<unsigned long>(pthread_self())) +
+                          " INFO after the cut"));
+  EXPECT_THAT(lines[2], ::testing::EndsWith(" INFO and the next"));
+  EXPECT_EQ(text.back(), '\n');
+}
+
 // Every request and reply body goes to the log: only its owner may read it.
 TEST_F(LogTest, NewFileIsReadableAndWritableByItsOwnerOnly) {
   mode_t previous = umask(0);
@@ -398,6 +434,177 @@ TEST_F(LogTest, NewFileIsReadableAndWritableByItsOwnerOnly) {
   struct stat info {};
   ASSERT_EQ(stat(files[0].c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+// Runs with another effective user and group for a scope (the process must be
+// root); every thread of the process changes with it.
+class EffectiveUser {
+ public:
+  explicit EffectiveUser(uid_t user) { active_ = ::setegid(user) == 0 && ::seteuid(user) == 0; }
+  ~EffectiveUser() {
+    ::seteuid(0);
+    ::setegid(0);
+  }
+  EffectiveUser(const EffectiveUser&) = delete;
+  EffectiveUser& operator=(const EffectiveUser&) = delete;
+  bool active() const { return active_; }
+
+ private:
+  bool active_ = false;
+};
+
+// A umask that takes away the owner's own read bit still gives a folder the
+// client makes mode 0700 and a file mode 0600, so that a second client of the
+// same second can open the file and append to it. Root reads and writes
+// whatever the modes say, so the clients run as another user.
+TEST_F(LogTest, TwoClientsOfOneSecondShareTheFileWhateverTheUmask) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root to run the clients as another user";
+  }
+  const boost::filesystem::path shared = temp_dir() / "shared";
+  boost::filesystem::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  std::string user = kUser, password = kPassword, host = service.host();
+  boost::filesystem::path folder;
+  for (int tries = 0; tries < 5; ++tries) {
+    folder = shared / ("logs-" + std::to_string(tries));
+    char before[zeq_log::kTimeBufferSize], after[zeq_log::kTimeBufferSize];
+    {
+      UmaskScope mask(0477);
+      EffectiveUser other(65534);
+      ASSERT_TRUE(other.active());
+      zeq_log::get_current_time(before);
+      { CurlClient first(user, password, host, "", 2, folder.string(), 0); }
+      { CurlClient second(user, password, host, "", 2, folder.string(), 0); }
+      zeq_log::get_current_time(after);
+    }
+    if (std::string(before) == after) break;
+  }
+  EXPECT_EQ(mode_of(folder), 0700u);
+  std::vector<boost::filesystem::path> files;
+  for (const auto& entry : boost::filesystem::directory_iterator(folder)) {
+    files.push_back(entry.path());
+  }
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(mode_of(files[0]), 0600u);
+  const auto entries = pemblor::test::parse_log(file_content(files[0].string()));
+  EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                          [](const auto& e) { return e.message == "Initializing Curl"; }),
+            2);
+  EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                          [](const auto& e) { return e.message == "Curl destructor called"; }),
+            2);
+}
+
+// A line never waits on another process: a lock that another process holds
+// on the log file does not hold the client back.
+TEST_F(LogTest, LineNeverWaitsOnALockOfAnotherProcess) {
+  CurlClient& c = client();
+  auto files = log_files();
+  ASSERT_EQ(files.size(), 1u);
+  int ready[2], release[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    // Holds an exclusive lock until told to let go, at most 60 s, so that a
+    // client waiting on it fails the test instead of hanging it.
+    int fd = ::open(files[0].c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+    if (::write(ready[1], "l", 1) != 1) ::_exit(1);
+    struct pollfd let_go {
+      release[0], POLLIN, 0
+    };
+    ::poll(&let_go, 1, 60000);
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(release[0]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the other process took the lock";
+  {
+    int fd = ::open(files[0].c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0) << "the lock is held";
+    ::close(fd);
+  }
+
+  for (int i = 0; i < 3; ++i) c.Log(2, "INFO", "f.cpp", i, "while locked " + std::to_string(i));
+  int status = 0;
+  const pid_t ended = ::waitpid(holder, &status, WNOHANG);
+  EXPECT_EQ(ended, 0) << "the lines were written while the other process still held its lock";
+
+  EXPECT_EQ(::write(release[1], "r", 1), 1);
+  ::close(release[1]);
+  ::close(ready[0]);
+  if (ended == 0) {
+    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(logged("INFO", "while locked " + std::to_string(i)));
+}
+
+// The system calls a copy of the client, forked and traced, makes for
+// `lines` log lines; -1 when the process cannot be traced here.
+long system_calls_for_lines(CurlClient& c, int lines) {
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(2);
+    ::raise(SIGSTOP);
+    // The lines are counted between two calls of getppid, which nothing else
+    // here makes.
+    ::syscall(SYS_getppid);
+    for (int i = 0; i < lines; ++i) c.Log(2, "INFO", "count.cpp", i, "a counted line");
+    ::syscall(SYS_getppid);
+    ::_exit(0);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return -1;
+  ::ptrace(PTRACE_SETOPTIONS, child, nullptr,
+           reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
+  long calls = 0;
+  int markers = 0;
+  bool entering = true;
+  int deliver = 0;
+  for (;;) {
+    if (::ptrace(PTRACE_SYSCALL, child, nullptr, reinterpret_cast<void*>(deliver)) != 0) break;
+    deliver = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) break;
+    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+      deliver = WSTOPSIG(status);  // a signal, passed on
+      continue;
+    }
+    if (entering) {
+      struct user_regs_struct regs {};
+      ::ptrace(PTRACE_GETREGS, child, nullptr, &regs);
+      if (regs.orig_rax == SYS_getppid) {
+        ++markers;
+      } else if (markers == 1) {
+        ++calls;
+      }
+    }
+    entering = !entering;
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, &status, 0);
+  return markers == 2 ? calls : -1;
+}
+
+// While nobody else writes to the file, a line costs two system calls: a look
+// at the file's size and the write.
+TEST_F(LogTest, LineCostsTwoSystemCallsWhileNobodyElseWrites) {
+  CurlClient& c = client();
+  constexpr int kLines = 50;
+  const long calls = system_calls_for_lines(c, kLines);
+  if (calls < 0) {
+    GTEST_SKIP() << "a child process cannot be traced here";
+  }
+  EXPECT_LE(calls, 2 * kLines);
+  destroy_client();
+  EXPECT_EQ(count_of("a counted line"), kLines);
+  EXPECT_EQ(log_text().back(), '\n');
 }
 
 // Each line goes out whole in one write: two clients appending long lines to
