@@ -33,6 +33,9 @@ class PEMBLOR_API ModelBase {
 
   virtual void toMultipart(std::shared_ptr<MultipartFormData> multipart,
                            const std::string& namePrefix) const = 0;
+  // Reads the fields from the body's parts. It reads the parts' data streams,
+  // which have one read position each, so it needs the body alone, as writing
+  // it does: two threads must not read models from one body at once.
   virtual void fromMultiPart(std::shared_ptr<MultipartFormData> multipart,
                              const std::string& namePrefix) = 0;
 

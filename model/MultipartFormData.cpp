@@ -161,18 +161,20 @@ MultipartFormData::MultipartFormData() : m_Boundary(newBoundary()) {}
 
 MultipartFormData::MultipartFormData(const std::string& boundary) : m_Boundary(boundary) {}
 
-// A copy is made from a complete index, which from then on other threads only
-// read.
+// A copy or a move takes a complete index: the source's waiting parts are
+// indexed first, as the destination may be a derived body, which reads the
+// index itself. A derived source's index is its own and is taken as it
+// stands, whatever parts it holds beside it.
 MultipartFormData::MultipartFormData(const MultipartFormData& other)
     : IHttpBody(other),
       m_Contents((other.indexPending(), other.m_Contents)),
       m_Boundary(other.m_Boundary),
       m_ContentLookup(other.m_ContentLookup),
-      m_Indexed(other.m_Indexed.load(std::memory_order_relaxed)) {}
+      m_Indexed(m_Contents.size()) {}
 
 MultipartFormData::MultipartFormData(MultipartFormData&& other) noexcept
     : IHttpBody(std::move(other)),
-      m_Contents(std::move(other.m_Contents)),
+      m_Contents((other.prepareHandOver(), std::move(other.m_Contents))),
       m_Boundary(std::move(other.m_Boundary)),
       m_ContentLookup(std::move(other.m_ContentLookup)),
       m_Indexed(other.m_Indexed.exchange(0, std::memory_order_relaxed)) {
@@ -187,13 +189,14 @@ MultipartFormData& MultipartFormData::operator=(const MultipartFormData& other) 
     m_Contents = other.m_Contents;
     m_Boundary = other.m_Boundary;
     m_ContentLookup = other.m_ContentLookup;
-    m_Indexed.store(other.m_Indexed.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    m_Indexed.store(m_Contents.size(), std::memory_order_relaxed);
   }
   return *this;
 }
 
 MultipartFormData& MultipartFormData::operator=(MultipartFormData&& other) noexcept {
   if (this != &other) {
+    other.prepareHandOver();
     IHttpBody::operator=(std::move(other));
     m_Contents = std::move(other.m_Contents);
     m_Boundary = std::move(other.m_Boundary);
@@ -207,6 +210,19 @@ MultipartFormData& MultipartFormData::operator=(MultipartFormData&& other) noexc
 }
 
 MultipartFormData::~MultipartFormData() = default;
+
+void MultipartFormData::prepareHandOver() noexcept {
+  if (typeid(*this) != typeid(MultipartFormData)) {
+    m_Indexed.store(m_Contents.size(), std::memory_order_relaxed);
+    return;
+  }
+  try {
+    indexPending();
+  } catch (...) {
+    // Out of memory: the parts go on waiting, and a plain body taking them
+    // indexes them at its first lookup.
+  }
+}
 
 void MultipartFormData::add(std::shared_ptr<HttpContent> content) {
   if (!content) {
@@ -241,11 +257,15 @@ void MultipartFormData::indexPending() const {
     return;
   }
   std::lock_guard<std::mutex> lock(m_IndexLock);
-  // Each waiting part is a conversion's part under the name it was added with;
-  // a later one of a name replaces an earlier one, as adding them did.
+  // A waiting part is a conversion's part under the name it was added with;
+  // a later one of a name replaces an earlier one, as adding them did. Any
+  // other part is indexed under its name.
   for (size_t i = m_Indexed.load(std::memory_order_relaxed); i < parts; ++i) {
-    const auto* part = static_cast<const detail::TextPart*>(m_Contents[i].get());
-    m_ContentLookup[part->madeName()] = m_Contents[i];
+    if (const detail::TextPart* part = detail::TextPart::of(m_Contents[i].get())) {
+      m_ContentLookup[part->madeName()] = m_Contents[i];
+    } else {
+      m_ContentLookup[m_Contents[i]->getName()] = m_Contents[i];
+    }
   }
   m_Indexed.store(parts, std::memory_order_release);
 }

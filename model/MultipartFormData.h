@@ -22,7 +22,8 @@ namespace model {
 // A multipart form-data body: parts in the order added, an index by part name
 // (the part added last under a name wins) and a boundary fixed at construction.
 // As for the standard library's types, the const members may be called from
-// several threads at once; adding parts or writing needs the body alone.
+// several threads at once; adding parts, writing, or reading models back from
+// it (fromMultiPart, which reads the parts' data streams) needs the body alone.
 class PEMBLOR_API MultipartFormData : public IHttpBody {
  public:
   // The boundary is the text of a new random (version 4) UUID.
@@ -58,6 +59,10 @@ class PEMBLOR_API MultipartFormData : public IHttpBody {
  private:
   // Puts the parts from m_Contents[m_Indexed] on into the index, in order.
   void indexPending() const;
+  // Before the parts are moved to another body: m_Indexed becomes what that
+  // body takes over, every part when this body's index is a derived body's
+  // own, else the parts indexed once the waiting ones are.
+  void prepareHandOver() noexcept;
   // How many parts of m_Contents the index holds. A lookup reads it first:
   // once it equals the number of parts, the index is only read.
   mutable std::atomic<std::size_t> m_Indexed{0};

@@ -2,6 +2,8 @@
 // index, and the default boundary.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -467,6 +469,130 @@ TEST(FormDataReading, DerivedBodyGetsTheRightNamesWhateverItDoesInside) {
                 "g(m.categories)", "h(m.name)", "g(m.name)"}));
   EXPECT_EQ(body->changed, std::vector<std::string>{});
   EXPECT_EQ(back.toJson().serialize(), model.toJson().serialize());
+}
+
+namespace {
+// A derived body that takes plain bodies over, and that can also fill the
+// parts and the index itself, as code written against them may.
+struct TakingBody : MultipartFormData {
+  TakingBody() : MultipartFormData("T") {}
+  explicit TakingBody(const MultipartFormData& other) : MultipartFormData(other) {}
+  explicit TakingBody(MultipartFormData&& other) : MultipartFormData(std::move(other)) {}
+  void put(const std::shared_ptr<HttpContent>& content) {
+    m_Contents.push_back(content);
+    m_ContentLookup[content->getName()] = content;
+  }
+};
+
+// What a body's lookups answer for each name: the data of the part found, or
+// "-" when there is none; "!" when hasContent and getContent disagree.
+std::vector<std::string> answers(const MultipartFormData& body,
+                                 const std::vector<std::string>& names) {
+  std::vector<std::string> out;
+  for (const auto& name : names) {
+    auto found = body.getContent(name);
+    if (static_cast<bool>(found) != body.hasContent(name)) {
+      out.push_back(name + "!");
+    } else {
+      out.push_back(name + "=" + (found ? ModelBase::stringFromHttpContent(found) : "-"));
+    }
+  }
+  return out;
+}
+
+const std::vector<std::string> kTakenNames = {"kind", "name", "uuid", "x", "y", "h"};
+
+// A plain body whose last parts come from a model's conversion and were never
+// looked up, after a hand-made part of one of their names.
+std::unique_ptr<MultipartFormData> filledPlain() {
+  auto body = std::make_unique<MultipartFormData>("S");
+  auto hand = std::make_shared<HttpContent>();
+  hand->setName("kind");
+  hand->setData(std::make_shared<std::stringstream>("hand-made kind"));
+  body->add(hand);
+  io::swagger::client::model::User_reference user;
+  user.setKind("converted kind");
+  user.setName("converted name");
+  user.setUuid("converted uuid");
+  user.toMultipart(std::shared_ptr<MultipartFormData>(body.get(), [](MultipartFormData*) {}), "");
+  return body;
+}
+
+// A derived body that filled itself: a conversion's part made as "x" and
+// renamed "y", and a hand-made part "h".
+std::unique_ptr<MultipartFormData> filledDerived() {
+  auto body = std::make_unique<TakingBody>();
+  auto renamed = ModelBase::toHttpContent("x", std::string("renamed part"), "");
+  renamed->setName("y");
+  body->put(renamed);
+  auto hand = std::make_shared<HttpContent>();
+  hand->setName("h");
+  hand->setData(std::make_shared<std::stringstream>("hand-made h"));
+  body->put(hand);
+  return body;
+}
+}  // namespace
+
+// After any copy or move, between plain and derived bodies either way, the
+// body's lookups answer as the source's did: the parts a conversion added and
+// no lookup indexed yet are found in a derived body too, and a derived
+// body's own index is taken as it stands (a renamed part keeps its new name
+// alone, a hand-made part is not taken for a conversion's).
+TEST(MultipartBody, CopiesAndMovesKeepEveryLookup) {
+  using Body = std::unique_ptr<MultipartFormData>;
+  const struct {
+    const char* what;
+    Body (*make)();
+    std::function<Body(MultipartFormData&)> take;
+  } cases[] = {
+      {"plain moved into a new derived body", filledPlain,
+       [](MultipartFormData& source) { return std::make_unique<TakingBody>(std::move(source)); }},
+      {"plain move-assigned to a derived body", filledPlain,
+       [](MultipartFormData& source) {
+         Body body = std::make_unique<TakingBody>();
+         *body = std::move(source);
+         return body;
+       }},
+      {"plain copied into a new derived body", filledPlain,
+       [](MultipartFormData& source) { return std::make_unique<TakingBody>(source); }},
+      {"plain copy-assigned to a derived body", filledPlain,
+       [](MultipartFormData& source) {
+         Body body = std::make_unique<TakingBody>();
+         *body = source;
+         return body;
+       }},
+      {"derived copied into a new plain body", filledDerived,
+       [](MultipartFormData& source) { return std::make_unique<MultipartFormData>(source); }},
+      {"derived copy-assigned to a plain body", filledDerived,
+       [](MultipartFormData& source) {
+         auto body = std::make_unique<MultipartFormData>("P");
+         *body = source;
+         return body;
+       }},
+      {"derived moved into a new plain body", filledDerived,
+       [](MultipartFormData& source) {
+         return std::make_unique<MultipartFormData>(std::move(source));
+       }},
+      {"derived move-assigned to a plain body", filledDerived,
+       [](MultipartFormData& source) {
+         auto body = std::make_unique<MultipartFormData>("P");
+         *body = std::move(source);
+         return body;
+       }},
+  };
+  EXPECT_EQ(answers(*filledPlain(), kTakenNames),
+            (std::vector<std::string>{"kind=converted kind", "name=converted name",
+                                      "uuid=converted uuid", "x=-", "y=-", "h=-"}));
+  EXPECT_EQ(answers(*filledDerived(), kTakenNames),
+            (std::vector<std::string>{"kind=-", "name=-", "uuid=-", "x=-", "y=renamed part",
+                                      "h=hand-made h"}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The source itself is not looked up before it is taken.
+    Body source = c.make();
+    Body taken = c.take(*source);
+    EXPECT_EQ(answers(*taken, kTakenNames), answers(*c.make(), kTakenNames));
+  }
 }
 
 // List and map parts hold the JSON library's own text of the array that their
