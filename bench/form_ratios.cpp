@@ -25,16 +25,18 @@
 #include <pemblor/model/MultipartFormData.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "RatioRun.h"
+
 using namespace io::swagger::client::model;
+using pemblor_bench::Measure;
+using pemblor_bench::run;
 
 namespace {
 
@@ -150,51 +152,6 @@ SIDE void floor_write_list(const ModelBase& m) { jsonWrite(m); }
 SIDE void pemblor_write_list(const ModelBase& m) { formWrite(m); }
 SIDE void floor_read_list(const std::string& text) { jsonRead<List>(text); }
 SIDE void pemblor_read_list(const std::shared_ptr<MultipartFormData>& b) { formRead<List>(b); }
-
-struct Measure {
-  std::string name;
-  double goal;
-  int batch;  // operations per sample
-  std::function<void()> floorOp;
-  std::function<void()> pemblorOp;
-};
-
-double sampleMs(const std::function<void()>& op, int batch) {
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < batch; ++i) op();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-      .count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-void run(const Measure& m, int pairs) {
-  // Warm up caches and allocator pools on both sides first.
-  sampleMs(m.floorOp, m.batch);
-  sampleMs(m.pemblorOp, m.batch);
-  std::vector<double> floorMs, pemblorMs, ratios;
-  for (int p = 0; p < pairs; ++p) {
-    // Alternate which side goes first, so that drift favours neither.
-    double f, l;
-    if (p % 2 == 0) {
-      f = sampleMs(m.floorOp, m.batch);
-      l = sampleMs(m.pemblorOp, m.batch);
-    } else {
-      l = sampleMs(m.pemblorOp, m.batch);
-      f = sampleMs(m.floorOp, m.batch);
-    }
-    floorMs.push_back(f);
-    pemblorMs.push_back(l);
-    ratios.push_back(l / f);
-  }
-  std::printf("RATIO\t%s\t%.3f\t%.3f\t%.2f\t%.2f\n", m.name.c_str(), median(floorMs),
-              median(pemblorMs), median(ratios), m.goal);
-  std::fflush(stdout);
-}
 
 }  // namespace
 

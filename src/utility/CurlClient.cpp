@@ -124,18 +124,21 @@ std::size_t write_all(int fd, const char* data, std::size_t size) {
 // in the same write, so that the text starts a line of its own.
 //
 // While the file's size is where this client's last write ended, nobody
-// wrote since, and this client knows how the file ends: a line costs an fstat
-// and the write. Otherwise another writer's last line is looked at. A line
-// that another writer cuts between this check and this write stays glued to
-// this one; a line in progress mistaken for a cut one leaves an empty line.
+// wrote since, and this client knows how the file ends: a line costs a seek
+// to the end, which gives the size, and the write. Otherwise another writer's last line is looked
+// at. A line that another writer cuts between this check and this write stays glued to this one; a
+// line in progress mistaken for a cut one leaves an empty line.
 void CurlClient::LogFile::write_line(const std::string& text) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
+  // The size, from the end offset rather than fstat: a write after a look at
+  // the file's times must give the file new times of its own, which costs the
+  // write more than the look. Appending writes go to the end wherever the
+  // offset stands.
+  const off_t size = ::lseek(fd, 0, SEEK_END);
+  if (size < 0) {
     end = -1;
     write_all(fd, text.data(), text.size());
     return;
   }
-  const off_t size = info.st_size;
   const bool cut = size == end ? inside : ends_inside_a_cut_line(fd, size);
   const std::string* data = &text;
   std::string ended;
