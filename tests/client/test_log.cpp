@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -546,10 +547,12 @@ TEST_F(LogTest, LineNeverWaitsOnALockOfAnotherProcess) {
 }
 
 // The system calls a copy of the client, forked and traced, makes for
-// `lines` log lines; -1 when the process cannot be traced here.
-long system_calls_for_lines(CurlClient& c, int lines) {
+// `lines` log lines, by number; none at all when the process cannot be
+// traced here.
+std::map<long, long> system_calls_for_lines(CurlClient& c, int lines) {
+  std::map<long, long> calls;
   const pid_t child = ::fork();
-  if (child < 0) return -1;
+  if (child < 0) return calls;
   if (child == 0) {
     if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(2);
     ::raise(SIGSTOP);
@@ -561,10 +564,9 @@ long system_calls_for_lines(CurlClient& c, int lines) {
     ::_exit(0);
   }
   int status = 0;
-  if (::waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return -1;
+  if (::waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return calls;
   ::ptrace(PTRACE_SETOPTIONS, child, nullptr,
            reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
-  long calls = 0;
   int markers = 0;
   bool entering = true;
   int deliver = 0;
@@ -579,29 +581,40 @@ long system_calls_for_lines(CurlClient& c, int lines) {
     if (entering) {
       struct user_regs_struct regs {};
       ::ptrace(PTRACE_GETREGS, child, nullptr, &regs);
-      if (regs.orig_rax == SYS_getppid) {
+      const long number = static_cast<long>(regs.orig_rax);
+      if (number == SYS_getppid) {
         ++markers;
       } else if (markers == 1) {
-        ++calls;
+        ++calls[number];
       }
     }
     entering = !entering;
   }
   ::kill(child, SIGKILL);
   ::waitpid(child, &status, 0);
-  return markers == 2 ? calls : -1;
+  if (markers != 2) calls.clear();
+  return calls;
 }
 
 // While nobody else writes to the file, a line costs two system calls: a look
-// at the file's size and the write.
+// at the file's size and the write. The memory allocator's own calls (a
+// sanitizer's allocator maps memory now and then) are not the log's.
 TEST_F(LogTest, LineCostsTwoSystemCallsWhileNobodyElseWrites) {
   CurlClient& c = client();
   constexpr int kLines = 50;
-  const long calls = system_calls_for_lines(c, kLines);
-  if (calls < 0) {
+  std::map<long, long> calls = system_calls_for_lines(c, kLines);
+  if (calls.empty()) {
     GTEST_SKIP() << "a child process cannot be traced here";
   }
-  EXPECT_LE(calls, 2 * kLines);
+  long total = 0;
+  std::string seen;
+  for (const auto& [number, count] : calls) {
+    seen += " " + std::to_string(number) + ":" + std::to_string(count);
+    const bool memory = number == SYS_mmap || number == SYS_munmap || number == SYS_mremap ||
+                        number == SYS_brk || number == SYS_madvise || number == SYS_mprotect;
+    if (!memory) total += count;
+  }
+  EXPECT_LE(total, 2 * kLines) << "system calls by number:" << seen;
   destroy_client();
   EXPECT_EQ(count_of("a counted line"), kLines);
   EXPECT_EQ(log_text().back(), '\n');
