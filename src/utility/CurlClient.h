@@ -80,7 +80,7 @@ class PEMBLOR_API CurlClient {
   // folder or the file cannot be created, the client works without a log. A
   // line that follows one cut short (a full disk, a file size limit) starts on
   // a line of its own. A line never waits on another process: the file is not
-  // locked (README: the two rare cases where that check is not exact).
+  // locked, so that check is not exact in rare cases (the README tells which).
   //
   // Raises code 2 "Failed to configure curl" when the handle cannot be given
   // its options. When libcurl gives no handle at all, the client logs "Curl
