@@ -125,21 +125,18 @@ std::size_t write_all(int fd, const char* data, std::size_t size) {
 //
 // While the file's size is where this client's last write ended, nobody
 // wrote since, and this client knows how the file ends: a line costs a seek
-// to the end, which gives the size, and the write. Otherwise another writer's last line is looked
-// at. A line that another writer cuts between this check and this write stays glued to this one; a
-// line in progress mistaken for a cut one leaves an empty line.
+// to the end, which gives the size, and the write. Otherwise another writer's
+// last line is looked at. A line that another writer cuts between this check
+// and this write stays glued to this one; a line in progress mistaken for a
+// cut one leaves an empty line.
 void CurlClient::LogFile::write_line(const std::string& text) {
-  // The size, from the end offset rather than fstat: a write after a look at
+  // The size from the end offset rather than fstat: a write after a look at
   // the file's times must give the file new times of its own, which costs the
   // write more than the look. Appending writes go to the end wherever the
   // offset stands.
   const off_t size = ::lseek(fd, 0, SEEK_END);
-  if (size < 0) {
-    end = -1;
-    write_all(fd, text.data(), text.size());
-    return;
-  }
-  const bool cut = size == end ? inside : ends_inside_a_cut_line(fd, size);
+  const bool known = size >= 0;
+  const bool cut = known && (size == end ? inside : ends_inside_a_cut_line(fd, size));
   const std::string* data = &text;
   std::string ended;
   if (cut) {
@@ -149,7 +146,7 @@ void CurlClient::LogFile::write_line(const std::string& text) {
     data = &ended;
   }
   const std::size_t written = write_all(fd, data->data(), data->size());
-  end = size + static_cast<off_t>(written);
+  end = known ? size + static_cast<off_t>(written) : -1;
   inside = written == 0 ? cut : (*data)[written - 1] != '\n';
 }
 
